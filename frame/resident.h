@@ -1,0 +1,59 @@
+// The resident frame every deliverable carries: its task descriptor and name record, task creation, the common
+// reload on message 1009, and the last procedure that frees the image.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/firmware.h"
+
+namespace frame {
+
+constexpr int kMsgSettingsChanged = 1009;
+constexpr int kMsgInterProcess = 1010;
+constexpr std::uint16_t kNameCapacity = 139;
+
+// The firmware's state list for every task of this system.
+extern const int minus11[1];
+// The body of the task's name record: 140 units, unit 0 the length.
+extern std::uint16_t maincsm_name_body[kNameCapacity + 1];
+
+// A descriptor for the deliverable's handlers, with `extra_words` of the deliverable's own after the firmware's part.
+constexpr fw::TaskDescriptor descriptor(int (*onmessage)(void*, fw::Message*), void (*oncreate)(void*),
+                                        void (*onclose)(void*), unsigned extra_words = 0) {
+  return {onmessage,
+          oncreate,
+          onclose,
+          (fw::kInstanceWords + extra_words) * sizeof(fw::word),
+          1,
+          minus11,
+          {maincsm_name_body, fw::kNameMarker1, fw::kNameMarker2, 0, kNameCapacity, 0}};
+}
+
+// Formats the task name into the descriptor's name record.
+void UpdateCSMname(const fw::TaskDescriptor& descriptor, const char* name);
+
+// Creates the task with the current task of the queue standing in for the first one while it is created; the
+// caller holds the scheduler lock. Returns the task id.
+int create_task_in_queue(const fw::TaskDescriptor& descriptor);
+
+// Folds "a" to "z" down to capitals, nothing else; 0 when equal.
+int strcmp_nocase(const char* a, const char* b);
+
+// The settings-changed message names `own_path` (compared as strcmp_nocase does).
+bool names_own_settings(const fw::Message* message, const char* own_path);
+
+// The image's first byte.
+const void* elf_begin();
+
+// The last procedure: hands the image to the firmware's free routine. Queue it; never call it from a handler.
+void Killer();
+
+// Writes -3 into the instance's state word, which closes the task.
+inline void close_instance(void* instance) {
+  static_cast<fw::word*>(instance)[fw::kInstanceStateWord] = static_cast<fw::word>(fw::kStateClose);
+}
+
+}  // namespace frame
+
+// The loader's entry; the only symbol an image exports.
+#define FRAME_MAIN extern "C" __attribute__((visibility("default"))) int main

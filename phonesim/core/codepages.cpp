@@ -1,0 +1,83 @@
+#include "phonesim/core/codepages.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+
+namespace phonesim {
+
+namespace {
+
+const char* iconv_name(CodePage page) { return page == CodePage::cp1250 ? "CP1250" : "CP1251"; }
+
+// Converts with iconv; a character the target lacks, or a broken input sequence, becomes `replacement` and the
+// conversion goes on.
+std::string convert(std::string_view in, const char* from, const char* to, std::string_view replacement,
+                    std::size_t in_unit) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  std::string out;
+  out.resize(in.size() * 4 + 16);
+  char* src = const_cast<char*>(in.data());
+  std::size_t src_left = in.size();
+  char* dst = out.data();
+  std::size_t dst_left = out.size();
+  while (src_left > 0) {
+    if (iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      const std::size_t used = static_cast<std::size_t>(dst - out.data());
+      out.resize(out.size() * 2);
+      dst = out.data() + used;
+      dst_left = out.size() - used;
+      continue;
+    }
+    // EILSEQ or EINVAL: skip one unit (for UTF-8 input, the whole broken sequence's first byte).
+    const std::size_t skip = std::min(in_unit, src_left);
+    src += skip;
+    src_left -= skip;
+    if (dst_left < replacement.size()) {
+      const std::size_t used = static_cast<std::size_t>(dst - out.data());
+      out.resize(out.size() * 2 + replacement.size());
+      dst = out.data() + used;
+      dst_left = out.size() - used;
+    }
+    for (char c : replacement) *dst++ = c, --dst_left;
+  }
+  out.resize(static_cast<std::size_t>(dst - out.data()));
+  iconv_close(cd);
+  return out;
+}
+
+std::string u16_bytes(std::u16string_view wide) {
+  return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+}
+
+std::u16string from_u16_bytes(const std::string& bytes) {
+  std::u16string out(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                   (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  return out;
+}
+
+}  // namespace
+
+std::string to_utf8(std::string_view phone_text, CodePage page) {
+  return convert(phone_text, iconv_name(page), "UTF-8", "?", 1);
+}
+std::string from_utf8(std::string_view utf8, CodePage page) {
+  return convert(utf8, "UTF-8", iconv_name(page), "?", 1);
+}
+std::u16string utf8_to_utf16(std::string_view utf8) {
+  return from_u16_bytes(convert(utf8, "UTF-8", "UTF-16LE", std::string("?\0", 2), 1));
+}
+std::string utf16_to_utf8(std::u16string_view wide) { return convert(u16_bytes(wide), "UTF-16LE", "UTF-8", "?", 2); }
+std::u16string to_utf16(std::string_view phone_text, CodePage page) {
+  return from_u16_bytes(convert(phone_text, iconv_name(page), "UTF-16LE", std::string("?\0", 2), 1));
+}
+std::string from_utf16(std::u16string_view wide, CodePage page) {
+  return convert(u16_bytes(wide), "UTF-16LE", iconv_name(page), "?", 2);
+}
+
+}  // namespace phonesim

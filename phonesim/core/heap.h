@@ -1,0 +1,43 @@
+// Memory the firmware hands out (service 0x14), counted per image so that what an image leaves behind at its
+// freeing is reported, and a free of memory it does not hold is caught.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+
+namespace phonesim {
+
+struct Image;
+
+class Heap {
+ public:
+  ~Heap();
+  // Null when the fault injection says so (or the host has none).
+  void* allocate(std::size_t size, Image* owner);
+  enum class FreeResult { freed, not_allocated };
+  FreeResult release(void* block);
+  bool contains(std::uintptr_t address, std::size_t size) const;
+  // The image that allocated `block` (null for none, or the phone's own); `found` tells whether it is a block.
+  Image* owner(void* block, bool& found) const;
+
+  struct Held {
+    std::size_t bytes = 0;
+    std::size_t blocks = 0;
+  };
+  // Frees what `owner` still holds and tells how much that was.
+  Held release_all(Image* owner);
+
+  // The Nth allocation from now (1: the next) gets no memory; 0: none fails.
+  void fail_at(unsigned n) { fail_countdown_ = n; }
+
+ private:
+  struct Block {
+    std::size_t size;
+    Image* owner;
+  };
+  std::map<std::uintptr_t, Block> blocks_;  // by address
+  unsigned fail_countdown_ = 0;
+};
+
+}  // namespace phonesim

@@ -1,0 +1,41 @@
+// The loader: places a deliverable's image so that every placing has its own globals, and frees it again.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+namespace phonesim {
+
+struct Image {
+  std::string name;
+  void* handle = nullptr;
+  int memory_file = -1;  // kept open while placed: the loader knows images by the path it opened
+  std::uintptr_t begin = 0;  // the image's first byte, as the image itself sees it
+  std::uintptr_t end = 0;
+  int (*main)(const char*, const char*) = nullptr;
+  bool freeing = false;  // handed to the free routine; unmapped once its code has returned
+  bool stopped = false;  // faulted; its code never runs again
+
+  bool contains(std::uintptr_t address, std::size_t size = 1) const {
+    return address >= begin && address + size <= end;
+  }
+};
+
+class Images {
+ public:
+  ~Images();
+  // Places `dir`/`name`.elf; on failure returns null and says why in `why`.
+  Image* place(const std::string& dir, const std::string& name, std::string& why);
+  void unmap(Image* image);
+  Image* at(std::uintptr_t begin);
+  Image* containing(std::uintptr_t address, std::size_t size = 1);
+  const std::list<std::unique_ptr<Image>>& all() const { return images_; }
+  bool empty() const { return images_.empty(); }
+
+ private:
+  std::list<std::unique_ptr<Image>> images_;
+};
+
+}  // namespace phonesim

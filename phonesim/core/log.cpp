@@ -1,0 +1,42 @@
+#include "phonesim/core/log.h"
+
+#include <cstdio>
+
+namespace phonesim {
+
+void Log::event(std::string_view text) {
+  std::string line = std::to_string(tick_);
+  line += ' ';
+  line += text;
+  raw(line);
+}
+
+void Log::raw(std::string_view line) {
+  std::string copy(line);
+  if (!quiet_) {
+    std::fwrite(copy.data(), 1, copy.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  if (listener_) listener_(copy);
+  pending_.push_back(std::move(copy));
+}
+
+std::vector<std::string> Log::take_pending() {
+  std::vector<std::string> lines;
+  lines.swap(pending_);
+  return lines;
+}
+
+void Log::flush() { std::fflush(stdout); }
+
+std::string quoted(std::string_view utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace phonesim

@@ -1,0 +1,40 @@
+// The phone's log: one line per thing a person could notice, each starting with the tick count. The lines since
+// the last `expect` are kept for it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phonesim {
+
+class Log {
+ public:
+  explicit Log(const std::uint64_t& tick) : tick_(tick) {}
+
+  // "<tick> <event> <fields>"
+  void event(std::string_view text);
+  // A line of a dump, printed as it is.
+  void raw(std::string_view line);
+
+  // Lines since the previous call; the call forgets them.
+  std::vector<std::string> take_pending();
+  // Every line also goes here (the window's log pane).
+  void set_listener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
+  void set_quiet(bool quiet) { quiet_ = quiet; }
+  void flush();
+
+ private:
+  const std::uint64_t& tick_;
+  std::vector<std::string> pending_;
+  std::function<void(const std::string&)> listener_;
+  bool quiet_ = false;
+};
+
+// A text shown in the log: double quotes around it, a quote inside written \" (backslashes stay single, as in
+// phone paths).
+std::string quoted(std::string_view utf8);
+
+}  // namespace phonesim

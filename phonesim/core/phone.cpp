@@ -1,0 +1,318 @@
+#include "phonesim/core/phone.h"
+
+#include <signal.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "phonesim/core/codepages.h"
+#include "phonesim/core/service_groups.h"
+
+namespace phonesim {
+
+namespace {
+
+Phone* the_phone = nullptr;
+
+// Addresses below this are never memory on the phone either.
+constexpr fw::word kLowestAddress = 0x10000;
+
+void on_fault_signal(int signal) {
+  if (the_phone && the_phone->guest_depth_ > 0) {
+    the_phone->signal_ = signal;
+    siglongjmp(the_phone->jump_, 1);
+  }
+  // The emulator's own crash: let it be one.
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void install_fault_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_fault_signal;
+  action.sa_flags = SA_NODEFER | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal, &action, nullptr);
+}
+
+const char* signal_text(int signal) {
+  switch (signal) {
+    case SIGSEGV: return "memory access out of bounds";
+    case SIGBUS: return "bus error";
+    case SIGILL: return "illegal instruction";
+    case SIGFPE: return "arithmetic fault";
+    default: return "crash";
+  }
+}
+
+// Whether the host can read these bytes, asked of the kernel so that a wild address costs no crash.
+bool host_readable(fw::word address, std::size_t size) {
+  char probe;
+  for (fw::word at : {address, address + (size ? size - 1 : 0)}) {
+    iovec local{&probe, 1};
+    iovec remote{reinterpret_cast<void*>(at), 1};
+    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != 1) return false;
+  }
+  return true;
+}
+
+std::string hex(fw::word value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%lX", static_cast<unsigned long>(value));
+  return text;
+}
+
+}  // namespace
+
+// ---- Args
+
+void* Args::checked(word address, std::size_t size) const {
+  phone_.check_memory(address, size, "pointer given to service " + hex(number_));
+  return reinterpret_cast<void*>(address);
+}
+
+const char* Args::text(unsigned i) const {
+  const word address = (*this)[i];
+  if (address < kLowestAddress) phone_.fail("null text given to service " + hex(number_));
+  // Walk the text a page at a time, so that a text running into unmapped memory is a fault, not a crash.
+  const long page = sysconf(_SC_PAGESIZE);
+  word at = address;
+  for (;;) {
+    const word page_end = (at / page + 1) * page;
+    if (!phone_.known_memory(at, page_end - at) && !host_readable(at, 1))
+      phone_.fail("wild text " + hex(address) + " given to service " + hex(number_));
+    const void* zero = std::memchr(reinterpret_cast<const void*>(at), 0, page_end - at);
+    if (zero) return reinterpret_cast<const char*>(address);
+    at = page_end;
+  }
+}
+
+word Args::code(unsigned i) const {
+  const word address = (*this)[i];
+  Image* image = phone_.caller();
+  if (!image || !image->contains(address)) phone_.fail("procedure " + hex(address) + " outside the image");
+  return address;
+}
+
+// ---- Phone
+
+Phone::Phone(const Options& options)
+    : log(scheduler.now_ref()), disks(options.disk0, options.disk4), tasks(*this), options_(options) {
+  the_phone = this;
+  devices.family = options.family;
+  set_date(std::time(nullptr));
+  install_fault_handlers();
+  register_services();
+}
+
+Phone::~Phone() {
+  log.flush();
+  if (the_phone == this) the_phone = nullptr;
+}
+
+Phone& Phone::current() { return *the_phone; }
+bool Phone::exists() { return the_phone != nullptr; }
+
+void Phone::register_services() {
+  register_memory_services(*this);
+  register_file_services(*this);
+  register_text_services(*this);
+  register_task_services(*this);
+  register_device_services(*this);
+}
+
+void Phone::add_service(unsigned number, Service service) { services_[number] = std::move(service); }
+void Phone::add_slot(unsigned n, std::function<word()> value) { slots_[n] = std::move(value); }
+
+word Phone::door(unsigned number, const word* args, unsigned count) {
+  if (number & 0x8000 && number < 0x10000) {
+    auto slot = slots_.find(number & 0x7FFF);
+    if (slot == slots_.end()) fail("unknown slot " + hex(number));
+    return slot->second();
+  }
+  auto service = services_.find(number);
+  if (service == services_.end()) fail("unknown service " + hex(number));
+  return service->second(*this, Args(*this, number, args, count));
+}
+
+void Phone::fail(const std::string& what) { throw Fault{what}; }
+
+bool Phone::known_memory(word address, std::size_t size) const {
+  if (heap.contains(address, size)) return true;
+  for (const auto& image : images.all())
+    if (image->contains(address, size)) return true;
+  return false;
+}
+
+void Phone::check_memory(word address, std::size_t size, const std::string& what) {
+  if (address < kLowestAddress) fail("null " + what);
+  if (!known_memory(address, size) && !host_readable(address, size)) fail("wild " + what + " " + hex(address));
+}
+
+void Phone::guest(Image* image, const std::function<void()>& code) {
+  if (!image || image->stopped) return;
+  if (guest_depth_ > 0) {
+    // Nested (a create handler inside main): faults unwind to the outermost call.
+    stack_.push_back(image);
+    code();
+    stack_.pop_back();
+    return;
+  }
+  stack_.assign(1, image);
+  guest_depth_ = 1;
+  std::string what = run_contained(code);
+  Image* culprit = stack_.back();
+  guest_depth_ = 0;
+  stack_.clear();
+  if (!what.empty()) stop_image(culprit, what);
+  after_guest();
+}
+
+std::string Phone::run_contained(const std::function<void()>& code) {
+  if (sigsetjmp(jump_, 0) != 0) {
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    return signal_text(signal_);
+  }
+  try {
+    code();
+  } catch (const Fault& fault) {
+    return fault.what;
+  }
+  return {};
+}
+
+void Phone::after_guest() {
+  tasks.check_states_and_names();
+  // Images handed to the free routine are unmapped only now, when none of their code is running.
+  for (const auto& image : images.all())
+    if (image->freeing) {
+      release_image(image.get());
+      return after_guest();
+    }
+}
+
+void Phone::stop_image(Image* image, const std::string& what) {
+  faulted_ = true;
+  image->stopped = true;
+  log.event("fault " + image->name + " " + quoted(what));
+  tasks.drop(image);
+  image->freeing = true;
+}
+
+void Phone::release_image(Image* image) {
+  if (!image->stopped) {
+    if (tasks.has_tasks(image)) {
+      stop_image(image, "image freed while its task runs");
+    } else if (scheduler.owns_anything(image)) {
+      stop_image(image, "image freed with a timer or procedure still pending");
+    }
+  }
+  tasks.drop(image);
+  scheduler.forget(image);
+  std::erase_if(key_hooks, [image](const auto& hook) { return hook.first == image; });
+  for (auto& gone : on_image_gone) gone(image);
+  if (screens_) screens_->image_gone(image);
+  disks.close_all(image);
+  const Heap::Held held = heap.release_all(image);
+  if (held.blocks && !image->stopped)
+    log.event("leak " + image->name + " " + std::to_string(held.bytes) + " " + std::to_string(held.blocks));
+  log.event("free " + image->name);
+  images.unmap(image);
+}
+
+bool Phone::start(const std::string& name, const std::optional<std::string>& argument) {
+  std::string why;
+  Image* image = images.place(options_.elf_dir, name, why);
+  log.event("start " + name + (argument ? " " + *argument : ""));
+  if (!image) {
+    faulted_ = true;
+    log.event("fault " + name + " " + quoted(why));
+    return false;
+  }
+  const std::string phone_argument = argument ? from_utf8(*argument) : std::string();
+  int result = 0;
+  guest(image, [&] { result = image->main(name.c_str(), argument ? phone_argument.c_str() : nullptr); });
+  if (!image->stopped && images.at(image->begin) == image) {
+    log.event("main " + name + " " + std::to_string(result));
+    // The loader frees an image whose main refused to run and left nothing behind.
+    if (result != 0 && !tasks.has_tasks(image) && !scheduler.owns_anything(image)) {
+      image->freeing = true;
+      after_guest();
+    }
+  }
+  scheduler.drain();
+  return true;
+}
+
+void Phone::key(int event, int code) {
+  for (std::size_t i = 0; i < key_hooks.size(); ++i) {
+    auto [image, hook] = key_hooks[i];
+    int result = 0;
+    guest(image, [&] { result = hook(code, event); });
+    if (result != 0) {
+      scheduler.drain();
+      return;
+    }
+  }
+  if (screens_) screens_->key(event, code);
+  scheduler.drain();
+}
+
+void Phone::type(const std::u16string& text) {
+  if (screens_) screens_->type(text);
+  scheduler.drain();
+}
+
+void Phone::send_from_outside(int message, word submessage, word number, const std::optional<std::string>& text) {
+  if (text) {
+    // The text lives as long as the phone: receivers may keep reading it.
+    auto* copy = new std::string(from_utf8(*text));
+    static std::vector<std::unique_ptr<std::string>> kept;
+    kept.emplace_back(copy);
+    number = reinterpret_cast<word>(copy->c_str());
+  }
+  tasks.broadcast(message, submessage, number);
+  scheduler.drain();
+}
+
+void Phone::set_date(std::int64_t unix_seconds) {
+  date_base_ = unix_seconds;
+  date_tick_ = scheduler.now();
+}
+
+std::int64_t Phone::phone_seconds() const {
+  constexpr std::uint64_t kTicksPerSecond = 216;
+  return date_base_ + static_cast<std::int64_t>((scheduler.now() - date_tick_) / kTicksPerSecond);
+}
+
+void Phone::declare_entry(std::uint32_t address, const std::string& text, const std::string& name) {
+  entries[address] = {text, name};
+}
+
+void Phone::quit() {
+  tasks.close_all();
+  scheduler.drain();
+  // Give queued last procedures and closing timers a minute of phone time.
+  constexpr std::uint64_t kQuitTicks = 216 * 60;
+  for (std::uint64_t waited = 0; !images.empty() && waited < kQuitTicks; waited += 216) run(216);
+  while (!images.empty()) {
+    Image* image = images.all().front().get();
+    if (!image->stopped && tasks.has_tasks(image)) stop_image(image, "task did not close");
+    image->freeing = true;
+    after_guest();
+  }
+  log.flush();
+}
+
+}  // namespace phonesim
+
+// The service door every image calls through.
+extern "C" __attribute__((visibility("default"))) fw::word fw_door(unsigned number, const fw::word* args,
+                                                                 unsigned count) {
+  return phonesim::Phone::current().door(number, args, count);
+}

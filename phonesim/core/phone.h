@@ -1,0 +1,187 @@
+// The emulated phone: firmware, loader and devices behind the service door. Frontends (the script runner, the
+// window, the tests) drive it through this class.
+#pragma once
+
+#include <csetjmp>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/firmware.h"
+#include "phonesim/core/disks.h"
+#include "phonesim/core/fault.h"
+#include "phonesim/core/heap.h"
+#include "phonesim/core/images.h"
+#include "phonesim/core/log.h"
+#include "phonesim/core/scheduler.h"
+#include "phonesim/core/tasks.h"
+
+namespace phonesim {
+
+using fw::word;
+class Phone;
+
+// The arguments of one service call, read with the checks a firmware would wish it made.
+class Args {
+ public:
+  Args(Phone& phone, unsigned number, const word* words, unsigned count)
+      : phone_(phone), number_(number), words_(words), count_(count) {}
+  word operator[](unsigned i) const { return i < count_ ? words_[i] : 0; }
+  std::int32_t i32(unsigned i) const { return static_cast<std::int32_t>((*this)[i]); }
+  std::uint32_t u32(unsigned i) const { return static_cast<std::uint32_t>((*this)[i]); }
+  unsigned count() const { return count_; }
+  unsigned number() const { return number_; }
+  // A zero-terminated 8-bit text the service reads; a bad address is a fault.
+  const char* text(unsigned i) const;
+  // `size` bytes the service reads or writes; a bad address is a fault.
+  template <typename T = void>
+  T* ptr(unsigned i, std::size_t size = sizeof(T)) const {
+    return static_cast<T*>(checked((*this)[i], size));
+  }
+  // Like ptr, but 0 stays null.
+  template <typename T = void>
+  T* optional(unsigned i, std::size_t size = sizeof(T)) const {
+    return (*this)[i] ? ptr<T>(i, size) : nullptr;
+  }
+  // The address of code of the calling image.
+  word code(unsigned i) const;
+
+ private:
+  void* checked(word address, std::size_t size) const;
+  Phone& phone_;
+  unsigned number_;
+  const word* words_;
+  unsigned count_;
+};
+
+using Service = std::function<word(Phone&, const Args&)>;
+
+// The firmware's user interface, supplied by the screens module (absent: no screen is ever open).
+class Screens {
+ public:
+  virtual ~Screens() = default;
+  // A key event that no hook consumed.
+  virtual void key(int event, int code) = 0;
+  // Characters typed into the focused input line.
+  virtual void type(const std::u16string& text) = 0;
+  virtual void dump(Log& log) = 0;
+  virtual bool shot(const std::string& png_path) = 0;
+  virtual void image_gone(Image* image) = 0;
+  // A pop-up message (UTF-8) to show over the screen.
+  virtual void popup(int kind, const std::string& text) = 0;
+};
+
+// What the phone's devices show; the log and the window read it.
+struct Devices {
+  int profile = 0;
+  std::uint16_t battery = 100;
+  std::uint32_t status = 0;
+  std::uint32_t load = 0;
+  bool clock_high = true;
+  enum class Call { none, ringing, active } call = Call::none;
+  std::string family = "x65";
+};
+
+class Phone {
+ public:
+  struct Options {
+    std::string disk0;  // empty: a fresh temporary folder
+    std::optional<std::string> disk4;
+    std::string family = "x65";
+    std::string elf_dir = "build/elf";
+    std::string wav_path;
+  };
+
+  explicit Phone(const Options& options);
+  ~Phone();
+  Phone(const Phone&) = delete;
+  Phone& operator=(const Phone&) = delete;
+
+  static Phone& current();
+  static bool exists();
+
+  // ---- for frontends
+  Scheduler scheduler;
+  Log log;
+  Devices devices;
+  Heap heap;
+  Disks disks;
+  Images images;
+  Tasks tasks;
+
+  // Places NAME.elf and calls its main with `argument`; false if the image could not be placed.
+  bool start(const std::string& name, const std::optional<std::string>& argument);
+  void run(std::uint64_t ticks) { scheduler.advance(ticks); }
+  void key(int event, int code);
+  void type(const std::u16string& text);
+  // A broadcast from outside; `text` (UTF-8) is converted to the phone's code page and its address passed.
+  void send_from_outside(int message, word submessage, word number, const std::optional<std::string>& text);
+  void set_date(std::int64_t unix_seconds);
+  std::int64_t phone_seconds() const;
+  void declare_entry(std::uint32_t address, const std::string& text, const std::string& name);
+  // Closes every task and runs until every image is freed; images still held then are freed by force.
+  void quit();
+  bool faulted() const { return faulted_; }
+
+  void set_screens(std::unique_ptr<Screens> screens) { screens_ = std::move(screens); }
+  Screens* screens() { return screens_.get(); }
+  const Options& options() const { return options_; }
+
+  // ---- for services
+  void add_service(unsigned number, Service service);
+  void add_slot(unsigned n, std::function<word()> value);
+  word door(unsigned number, const word* args, unsigned count);
+  // Stops the calling deliverable: throws.
+  [[noreturn]] void fail(const std::string& what);
+  // The image whose code is running (null: the phone's own work).
+  Image* caller() const { return stack_.empty() ? nullptr : stack_.back(); }
+  // Runs deliverable code of `image`, containing its faults; code of a freed or stopped image never runs.
+  void guest(Image* image, const std::function<void()>& code);
+  // Key hooks (0x12B): they see key events before the screens.
+  using KeyHook = int (*)(int code, int event);
+  std::vector<std::pair<Image*, KeyHook>> key_hooks;
+  // Called when an image is gone, for the devices that hold its addresses.
+  std::vector<std::function<void(Image*)>> on_image_gone;
+  // Memory the firmware hands out (message records, wide texts) that a deliverable may read.
+  bool known_memory(word address, std::size_t size) const;
+  // Fails the caller unless the bytes are readable memory.
+  void check_memory(word address, std::size_t size, const std::string& what);
+
+  struct Entry {
+    std::string text;
+    std::string name;
+  };
+  std::map<std::uint32_t, Entry> entries;
+  // Words the firmware keeps at fixed addresses, by address.
+  std::map<std::uint32_t, std::function<word()>> firmware_words;
+
+ private:
+  void register_services();
+  void stop_image(Image* image, const std::string& what);
+  void release_image(Image* image);
+  void after_guest();
+  // Runs code under the fault handlers; the fault's description, or nothing.
+  std::string run_contained(const std::function<void()>& code);
+
+  Options options_;
+  std::map<unsigned, Service> services_;
+  std::map<unsigned, std::function<word()>> slots_;
+  std::vector<Image*> stack_;
+  std::unique_ptr<Screens> screens_;
+  std::int64_t date_base_ = 0;
+  std::uint64_t date_tick_ = 0;
+  bool faulted_ = false;
+  std::string signal_what_;
+
+ public:
+  // Used by the fault handler only.
+  sigjmp_buf jump_;
+  volatile int guest_depth_ = 0;
+  volatile int signal_ = 0;
+};
+
+}  // namespace phonesim

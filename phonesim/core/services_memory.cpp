@@ -1,0 +1,52 @@
+// Memory: allocation per image, the free routine that also frees whole images, zeroing and copying.
+#include <cstring>
+
+#include "phonesim/core/phone.h"
+#include "phonesim/core/service_groups.h"
+
+namespace phonesim {
+
+namespace {
+
+word release(Phone& phone, word address) {
+  if (address == 0) return 0;
+  if (Image* image = phone.images.at(address)) {
+    // The loader's image memory goes back through the same routine: unmapped once its code has returned.
+    image->freeing = true;
+    return 0;
+  }
+  bool found = false;
+  Image* owner = phone.heap.owner(reinterpret_cast<void*>(address), found);
+  if (!found) phone.fail("free of memory that is not allocated (double free?)");
+  if (owner && phone.caller() && owner != phone.caller()) phone.fail("free of another image's memory");
+  phone.heap.release(reinterpret_cast<void*>(address));
+  return 0;
+}
+
+void* allocate_routine(std::size_t size) {
+  Phone& phone = Phone::current();
+  return phone.heap.allocate(size, phone.caller());
+}
+
+void free_routine(void* address) { release(Phone::current(), reinterpret_cast<word>(address)); }
+
+}  // namespace
+
+void register_memory_services(Phone& phone) {
+  phone.add_service(0x14, [](Phone& p, const Args& a) {
+    return reinterpret_cast<word>(p.heap.allocate(a[0], p.caller()));
+  });
+  phone.add_service(0x15, [](Phone& p, const Args& a) { return release(p, a[0]); });
+  phone.add_slot(0x14, [] { return reinterpret_cast<word>(&allocate_routine); });
+  phone.add_slot(0x15, [] { return reinterpret_cast<word>(&free_routine); });
+  phone.add_service(0x11D, [](Phone&, const Args& a) {
+    if (a[1]) std::memset(a.ptr(0, a[1]), 0, a[1]);
+    return word{0};
+  });
+  phone.add_service(0x11E, [](Phone&, const Args& a) {
+    if (a[2]) std::memmove(a.ptr(0, a[2]), a.ptr(1, a[2]), a[2]);
+    return word{0};
+  });
+}
+
+}  // namespace phonesim

@@ -1,0 +1,97 @@
+// Tasks, messages, timers, queued procedures, the scheduler lock and pop-ups.
+#include <map>
+#include <memory>
+
+#include "phonesim/core/codepages.h"
+#include "phonesim/core/phone.h"
+#include "phonesim/core/service_groups.h"
+
+namespace phonesim {
+
+namespace {
+
+constexpr int kMsgSettingsChanged = 1009;
+constexpr int kMsgInterProcess = 1010;
+
+// The log's view of a broadcast's data word.
+std::string describe_data(Phone& phone, const Args& a, int message, word data) {
+  if (message == kMsgSettingsChanged) return quoted(to_utf8(a.text(3)));
+  if (message == kMsgInterProcess && data != 0) {
+    const auto* record = a.ptr<word>(3, 3 * sizeof(word));
+    phone.check_memory(record[0], 1, "addressee");
+    phone.check_memory(record[1], 1, "sender");
+    Args names(phone, a.number(), record, 2);
+    return quoted(to_utf8(names.text(0))) + " " + quoted(to_utf8(names.text(1))) + " " +
+           std::to_string(static_cast<std::int32_t>(record[2]));
+  }
+  return std::to_string(static_cast<std::int32_t>(data));
+}
+
+struct Timers {
+  std::map<fw::Timer*, Scheduler::Key> armed;
+};
+
+}  // namespace
+
+void register_task_services(Phone& phone) {
+  phone.add_service(0x107, [](Phone& p, const Args& a) {
+    const auto* descriptor = a.ptr<fw::TaskDescriptor>(0);
+    return static_cast<word>(p.tasks.create(descriptor));
+  });
+  phone.add_service(0x1FC, [](Phone& p, const Args& a) {
+    p.tasks.close(a.i32(0));
+    return word{0};
+  });
+  phone.add_slot(0x106, [&phone] { return phone.tasks.root_address(); });
+  phone.add_service(0x100, [](Phone& p, const Args& a) {
+    const int message = static_cast<std::int16_t>(a[1]);
+    if (a.u32(0) != 0x4209) p.fail("message to an unknown process");
+    p.log.event("send " + std::to_string(message) + " " + std::to_string(a.u32(2)) + " " +
+                describe_data(p, a, message, a[3]));
+    p.tasks.broadcast(message, a[2], a[3]);
+    return word{0};
+  });
+  // One task runs at a time on the desk: the lock has nothing to stop.
+  phone.add_service(0x146, [](Phone&, const Args&) { return word{0}; });
+  phone.add_service(0x147, [](Phone&, const Args&) { return word{0}; });
+  phone.add_service(0x171, [](Phone& p, const Args& a) {
+    auto* procedure = reinterpret_cast<void (*)(word, word)>(a.code(0));
+    Image* image = p.caller();
+    const word first = a[1], second = a[2];
+    p.scheduler.soon(image, [&p, image, procedure, first, second] {
+      p.guest(image, [&] { procedure(first, second); });
+    });
+    return word{0};
+  });
+  auto timers = std::make_shared<Timers>();
+  phone.add_service(0x4D, [timers](Phone& p, const Args& a) {
+    auto* timer = a.ptr<fw::Timer>(0);
+    auto* procedure = reinterpret_cast<fw::TimerProc>(a.code(2));
+    if (auto old = timers->armed.find(timer); old != timers->armed.end()) p.scheduler.cancel(old->second);
+    Image* image = p.caller();
+    timers->armed[timer] = p.scheduler.at(a.u32(1), image, [&p, timers, timer, image, procedure] {
+      timers->armed.erase(timer);
+      p.guest(image, [&] { procedure(timer); });
+    });
+    return word{0};
+  });
+  phone.add_service(0x18C, [timers](Phone& p, const Args& a) {
+    auto* timer = a.ptr<fw::Timer>(0);
+    if (auto old = timers->armed.find(timer); old != timers->armed.end()) {
+      p.scheduler.cancel(old->second);
+      timers->armed.erase(old);
+    }
+    return word{0};
+  });
+  phone.on_image_gone.push_back([timers, &phone](Image*) {
+    std::erase_if(timers->armed, [&phone](const auto& entry) { return !phone.scheduler.armed(entry.second); });
+  });
+  for (unsigned number : {0x148u, 0x4Eu})
+    phone.add_service(number, [](Phone& p, const Args& a) {
+      p.log.event("popup " + std::to_string(a.i32(0)) + " " + quoted(to_utf8(a.text(1))));
+      if (p.screens()) p.screens()->popup(a.i32(0), to_utf8(a.text(1)));
+      return word{0};
+    });
+}
+
+}  // namespace phonesim

@@ -1,0 +1,19 @@
+// The firmware's wide text record on the emulator's side: made, read and written with checked addresses.
+#pragma once
+
+#include <string>
+
+#include "frame/firmware.h"
+
+namespace phonesim {
+
+class Phone;
+
+// A record and its body of `capacity` characters, both allocated for the calling image.
+fw::WideText* wide_text_new(Phone& phone, std::uint16_t capacity);
+void wide_text_free(Phone& phone, fw::WideText* ws);
+std::u16string wide_text_read(Phone& phone, const fw::WideText& ws);
+// Writes as much of `text` as the capacity takes; returns the length written.
+std::size_t wide_text_write(Phone& phone, fw::WideText& ws, const std::u16string& text);
+
+}  // namespace phonesim

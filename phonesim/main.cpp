@@ -1,0 +1,85 @@
+// phonesim: the phone on the desk. Runs a script (or standard input) against the emulated firmware, and with
+// --window opens the phone in a window afterwards.
+#include <fstream>
+#include <iostream>
+
+#include "phonesim/frontends.h"
+#include "phonesim/script.h"
+
+namespace {
+
+int usage(const std::string& why) {
+  std::cerr << "phonesim: " << why << "\n"
+            << "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR] [--shots DIR]\n"
+            << "                [--wav FILE] [--window] [SCRIPT]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  phonesim::Phone::Options options;
+  std::string shots = ".";
+  std::string script_path;
+  bool window = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--disk0") {
+      if (!value(options.disk0)) return usage("--disk0 needs a folder");
+    } else if (arg == "--disk4") {
+      if (!value(text)) return usage("--disk4 needs a folder");
+      options.disk4 = text;
+    } else if (arg == "--family") {
+      if (!value(options.family) || (options.family != "x65" && options.family != "C75"))
+        return usage("--family is x65 or C75");
+    } else if (arg == "--elf") {
+      if (!value(options.elf_dir)) return usage("--elf needs a folder");
+    } else if (arg == "--shots") {
+      if (!value(shots)) return usage("--shots needs a folder");
+    } else if (arg == "--wav") {
+      if (!value(options.wav_path)) return usage("--wav needs a file");
+    } else if (arg == "--window") {
+      window = true;
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+      return usage("unknown option " + arg);
+    } else if (script_path.empty()) {
+      script_path = arg;
+    } else {
+      return usage("one script at most");
+    }
+  }
+  for (const std::string* folder : {&options.disk0, options.disk4 ? &*options.disk4 : nullptr})
+    if (folder && !folder->empty() && !phonesim::folder_exists(*folder))
+      return usage("no such folder " + *folder);
+
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  phonesim::Phone phone(options);
+  phonesim::attach_devices(phone);
+  phonesim::Script script(phone, shots);
+
+  phonesim::Script::Status status = phonesim::Script::kOk;
+  if (!script_path.empty() && script_path != "-") {
+    std::ifstream in(script_path);
+    if (!in) return usage("cannot read " + script_path);
+    status = script.run(in, script_path);
+  } else if (!window || script_path == "-") {
+    status = script.run(std::cin, "stdin");
+  }
+  if (status == phonesim::Script::kExpectFailed || status == phonesim::Script::kBadLine) {
+    phone.log.flush();
+    return status;
+  }
+  if (window && !script.quit_seen()) {
+    const int result = phonesim::run_window(phone, shots);
+    if (result != 0) return result;
+  }
+  if (!script.quit_seen()) phone.quit();
+  phone.log.flush();
+  return phone.faulted() ? phonesim::Script::kFaulted : phonesim::Script::kOk;
+}

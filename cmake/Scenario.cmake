@@ -1,8 +1,16 @@
 # A scenario: a phonesim script with `expect` lines, run on fresh copies of its disk folders.
-#   add_scenario(NAME SCRIPT file [DISK0 dir] [DISK4 dir] [ARGS more phonesim arguments])
+#   add_scenario(NAME SCRIPT file [DISK0 dir] [DISK4 dir|-] [ARGS more phonesim arguments])
+# DISK4 "-" gives the phone an empty card.
 function(add_scenario name)
   cmake_parse_arguments(ARG "" "SCRIPT;DISK0;DISK4" "ARGS" ${ARGN})
-  set(command ${CMAKE_SOURCE_DIR}/phonesim/testing/run_scenario.sh $<TARGET_FILE:phonesim> ${ELF_DIR}
-      ${ARG_SCRIPT} "${ARG_DISK0}" "${ARG_DISK4}" ${ARG_ARGS})
-  add_test(NAME scenario.${name} COMMAND ${command})
+  set(disks)
+  if(ARG_DISK0)
+    list(APPEND disks --disk0 ${ARG_DISK0})
+  endif()
+  if(ARG_DISK4)
+    list(APPEND disks --disk4 ${ARG_DISK4})
+  endif()
+  add_test(NAME scenario.${name}
+    COMMAND ${CMAKE_SOURCE_DIR}/phonesim/testing/run_scenario.sh $<TARGET_FILE:phonesim> ${ELF_DIR} ${ARG_SCRIPT}
+            ${disks} -- ${ARG_ARGS})
 endfunction()

@@ -148,8 +148,8 @@ Script::Status Script::line(const std::string& raw, int line_number) {
       } catch (const std::regex_error&) {
         throw BadLine{"not an extended regular expression"};
       }
-      for (const auto& printed : phone_.log.take_pending())
-        if (std::regex_search(printed, regex)) return kOk;
+      if (phone_.log.match_pending([&](const std::string& printed) { return std::regex_search(printed, regex); }))
+        return kOk;
       phone_.log.flush();
       std::cerr << "expect failed: " << pattern << "\n";
       std::cout << "expect failed: " << pattern << std::endl;

@@ -21,12 +21,6 @@ void Log::raw(std::string_view line) {
   pending_.push_back(std::move(copy));
 }
 
-std::vector<std::string> Log::take_pending() {
-  std::vector<std::string> lines;
-  lines.swap(pending_);
-  return lines;
-}
-
 void Log::flush() { std::fflush(stdout); }
 
 std::string quoted(std::string_view utf8) {

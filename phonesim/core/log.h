@@ -19,8 +19,17 @@ class Log {
   // A line of a dump, printed as it is.
   void raw(std::string_view line);
 
-  // Lines since the previous call; the call forgets them.
-  std::vector<std::string> take_pending();
+  // Whether a line printed since the last match (or the start) satisfies `matches`; a match forgets that line
+  // and every line before it.
+  template <typename Matches>
+  bool match_pending(Matches matches) {
+    for (std::size_t i = 0; i < pending_.size(); ++i)
+      if (matches(pending_[i])) {
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return true;
+      }
+    return false;
+  }
   // Every line also goes here (the window's log pane).
   void set_listener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
   void set_quiet(bool quiet) { quiet_ = quiet; }

@@ -2,18 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <iostream>
+#include "phonesim/screens/screens.h"
+#include "phonesim/sound/sound.h"
 
 namespace phonesim {
 
-// Each device module adds itself here as it lands.
-void attach_devices(Phone& phone) { (void)phone; }
-
-int run_window(Phone& phone, const std::string& shots_dir) {
-  (void)phone;
-  (void)shots_dir;
-  std::cerr << "phonesim: this build has no window\n";
-  return 2;
+void attach_devices(Phone& phone) {
+  attach_sound(phone);
+  attach_screens(phone);
 }
 
 bool folder_exists(const std::string& path) {

@@ -1,0 +1,5 @@
+#include "phonesim/sound/sound.h"
+
+namespace phonesim {
+void attach_sound(Phone&) {}
+}  // namespace phonesim

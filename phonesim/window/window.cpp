@@ -1,0 +1,12 @@
+#include <iostream>
+
+#include "phonesim/frontends.h"
+
+namespace phonesim {
+
+int run_window(Phone&, const std::string&) {
+  std::cerr << "phonesim: this build has no window\n";
+  return 2;
+}
+
+}  // namespace phonesim

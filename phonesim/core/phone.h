@@ -73,6 +73,13 @@ class Screens {
   virtual void image_gone(Image* image) = 0;
   // A pop-up message (UTF-8) to show over the screen.
   virtual void popup(int kind, const std::string& text) = 0;
+  // The display as it is now: width x height pixels, 0x00RRGGBB, rows top to bottom.
+  struct Frame {
+    int width;
+    int height;
+    const std::uint32_t* pixels;
+  };
+  virtual Frame frame() = 0;
 };
 
 // What the phone's devices show; the log and the window read it.
@@ -144,6 +151,8 @@ class Phone {
   // Key hooks (0x12B): they see key events before the screens.
   using KeyHook = int (*)(int code, int event);
   std::vector<std::pair<Image*, KeyHook>> key_hooks;
+  // What the melody player plays, as it plays it (16-bit mono samples at `rate`): the window's sound output.
+  std::function<void(const std::int16_t* samples, std::size_t count, int rate)> audio_out;
   // Called when an image is gone, for the devices that hold its addresses.
   std::vector<std::function<void(Image*)>> on_image_gone;
   // Memory the firmware hands out (message records, wide texts) that a deliverable may read.

@@ -1,14 +1,17 @@
 # A scenario: a phonesim script with `expect` lines, run on fresh copies of its disk folders.
-#   add_scenario(NAME SCRIPT file [DISK0 dir] [DISK4 dir|-] [ARGS more phonesim arguments])
-# DISK4 "-" gives the phone an empty card.
+#   add_scenario(NAME SCRIPT file [DISK0 dir] [DISK4 dir|-] [EXIT status] [ARGS more phonesim arguments])
+# DISK4 "-" gives the phone an empty card; EXIT is the exit status the run must end with (default 0).
 function(add_scenario name)
-  cmake_parse_arguments(ARG "" "SCRIPT;DISK0;DISK4" "ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SCRIPT;DISK0;DISK4;EXIT" "ARGS" ${ARGN})
   set(disks)
   if(ARG_DISK0)
     list(APPEND disks --disk0 ${ARG_DISK0})
   endif()
   if(ARG_DISK4)
     list(APPEND disks --disk4 ${ARG_DISK4})
+  endif()
+  if(ARG_EXIT)
+    list(APPEND disks --exit ${ARG_EXIT})
   endif()
   add_test(NAME scenario.${name}
     COMMAND ${CMAKE_SOURCE_DIR}/phonesim/testing/run_scenario.sh $<TARGET_FILE:phonesim> ${ELF_DIR} ${ARG_SCRIPT}

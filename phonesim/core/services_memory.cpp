@@ -17,7 +17,7 @@ word release(Phone& phone, word address) {
   }
   bool found = false;
   Image* owner = phone.heap.owner(reinterpret_cast<void*>(address), found);
-  if (!found) phone.fail("free of memory that is not allocated (double free?)");
+  if (!found) phone.fail("double free, or free of memory never allocated");
   if (owner && phone.caller() && owner != phone.caller()) phone.fail("free of another image's memory");
   phone.heap.release(reinterpret_cast<void*>(address));
   return 0;

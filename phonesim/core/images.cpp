@@ -112,6 +112,12 @@ Image* Images::at(std::uintptr_t begin) {
   return nullptr;
 }
 
+bool Images::holds(const Image* image) const {
+  for (const auto& placed : images_)
+    if (placed.get() == image) return true;
+  return false;
+}
+
 Image* Images::containing(std::uintptr_t address, std::size_t size) {
   for (auto& image : images_)
     if (image->contains(address, size)) return image.get();

@@ -4,6 +4,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -29,12 +31,17 @@ void on_fault_signal(int signal) {
   raise(signal);
 }
 
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 void install_fault_handlers() {
   struct sigaction action {};
   action.sa_handler = on_fault_signal;
   action.sa_flags = SA_NODEFER | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(signal, &action, nullptr);
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGALRM}) sigaction(signal, &action, nullptr);
 }
 
 const char* signal_text(int signal) {
@@ -43,6 +50,7 @@ const char* signal_text(int signal) {
     case SIGBUS: return "bus error";
     case SIGILL: return "illegal instruction";
     case SIGFPE: return "arithmetic fault";
+    case SIGALRM: return "does not return (endless loop?)";
     default: return "crash";
   }
 }
@@ -105,9 +113,14 @@ Phone::Phone(const Options& options)
   set_date(std::time(nullptr));
   install_fault_handlers();
   register_services();
+  main_thread_ = pthread_self();
+  if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS")) guest_limit_ns_ = std::atoll(limit) * 1'000'000;
+  watchdog_ = std::thread([this] { watch(); });
 }
 
 Phone::~Phone() {
+  closing_ = true;
+  watchdog_.join();
   log.flush();
   if (the_phone == this) the_phone = nullptr;
 }
@@ -162,7 +175,9 @@ void Phone::guest(Image* image, const std::function<void()>& code) {
   }
   stack_.assign(1, image);
   guest_depth_ = 1;
+  guest_since_ns_ = steady_ns();
   std::string what = run_contained(code);
+  guest_since_ns_ = 0;
   Image* culprit = stack_.back();
   guest_depth_ = 0;
   stack_.clear();
@@ -174,7 +189,7 @@ std::string Phone::run_contained(const std::function<void()>& code) {
   if (sigsetjmp(jump_, 0) != 0) {
     sigset_t unblock;
     sigemptyset(&unblock);
-    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaddset(&unblock, signal);
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGALRM}) sigaddset(&unblock, signal);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     return signal_text(signal_);
   }
@@ -184,6 +199,15 @@ std::string Phone::run_contained(const std::function<void()>& code) {
     return fault.what;
   }
   return {};
+}
+
+void Phone::watch() {
+  while (!closing_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::int64_t since = guest_since_ns_;
+    if (since != 0 && steady_ns() - since > guest_limit_ns_ && guest_since_ns_.compare_exchange_strong(since, 0))
+      pthread_kill(main_thread_, SIGALRM);
+  }
 }
 
 void Phone::after_guest() {
@@ -237,7 +261,7 @@ bool Phone::start(const std::string& name, const std::optional<std::string>& arg
   const std::string phone_argument = argument ? from_utf8(*argument) : std::string();
   int result = 0;
   guest(image, [&] { result = image->main(name.c_str(), argument ? phone_argument.c_str() : nullptr); });
-  if (!image->stopped && images.at(image->begin) == image) {
+  if (images.holds(image) && !image->stopped) {
     log.event("main " + name + " " + std::to_string(result));
     // The loader frees an image whose main refused to run and left nothing behind.
     if (result != 0 && !tasks.has_tasks(image) && !scheduler.owns_anything(image)) {

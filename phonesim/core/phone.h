@@ -2,6 +2,7 @@
 // window, the tests) drive it through this class.
 #pragma once
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/firmware.h"
@@ -184,7 +186,14 @@ class Phone {
   std::int64_t date_base_ = 0;
   std::uint64_t date_tick_ = 0;
   bool faulted_ = false;
-  std::string signal_what_;
+  // Deliverable code that does not return within this much real time is stopped, so the phone never hangs
+  // (PHONESIM_GUEST_LIMIT_MS sets it).
+  std::int64_t guest_limit_ns_ = 10'000'000'000;
+  std::atomic<std::int64_t> guest_since_ns_{0};  // 0: no deliverable code running
+  std::atomic<bool> closing_{false};
+  pthread_t main_thread_;
+  std::thread watchdog_;
+  void watch();
 
  public:
   // Used by the fault handler only.

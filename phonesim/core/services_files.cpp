@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -132,6 +133,15 @@ void register_file_services(Phone& phone) {
     const bool gone = host && ::unlink(host->c_str()) == 0;
     set_error(a, 1, gone ? 0 : 1);
     return word{gone ? 1u : 0u};
+  });
+  // Rename (old path, new path, error word): a file already standing at the new path is replaced in one step,
+  // so that a program can write a whole new file beside the old one and swap it in.
+  phone.add_service(0x8E, [](Phone& p, const Args& a) {
+    auto from = p.disks.host_path(a.text(0));
+    auto to = p.disks.host_path(a.text(1), false);
+    const bool moved = from && to && ::rename(from->c_str(), to->c_str()) == 0;
+    set_error(a, 2, moved ? 0 : 1);
+    return word{moved ? 1u : 0u};
   });
   auto searches = std::make_shared<Searches>();
   phone.add_service(0x6B, [searches](Phone& p, const Args& a) {

@@ -32,13 +32,15 @@ void crash() { *nowhere = 1; }
 FRAME_MAIN(const char*, const char* how) {
   if (is(how, "service")) fw::service(0x7FFF);
   if (is(how, "null")) fw::strlen(nullptr);
-  if (is(how, "wild")) fw::strlen(reinterpret_cast<const char*>(0x5EADBEEF000));
+  if (is(how, "wild")) fw::strlen(reinterpret_cast<const char*>(0x10000000000));
   if (is(how, "crash")) crash();
   if (is(how, "double-free")) {
     void* p = fw::malloc(8);
     fw::mfree(p);
     fw::mfree(p);
   }
+  if (is(how, "loop"))
+    for (;;) asm volatile("");
   if (is(how, "entry")) fw::enter_address(0xA0001234);
   if (is(how, "escape")) {
     unsigned err;

@@ -1,0 +1,117 @@
+// The phone in a window: the display at an integer scale beside a drawn keypad, the PC keyboard and the mouse as
+// keypad, a status line whose devices can be changed, a launcher, the task list, the log, and the melody player
+// on the desk's sound card. Phone time runs with the desk's clock, 216 ticks a second.
+#pragma once
+
+#include <SDL2/SDL_events.h>
+#include <SDL2/SDL_video.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "phonesim/core/phone.h"
+#include "phonesim/window/canvas.h"
+#include "phonesim/window/font.h"
+#include "phonesim/window/input_script.h"
+#include "phonesim/window/keymap.h"
+#include "phonesim/window/launcher.h"
+#include "phonesim/window/layout.h"
+#include "phonesim/window/sound_out.h"
+
+namespace phonesim::window {
+
+class Window {
+ public:
+  // Seconds of some steady clock; phone time follows it.
+  using Clock = std::function<double()>;
+
+  Window(Phone& phone, std::string shots_dir, Clock clock = wall_seconds);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Opens the window (SDL video and audio must be initialised); false with the reason.
+  bool open(std::string& why);
+  // Input to push as the clock reaches each event's tick (counted from the opening).
+  void play(std::vector<ScriptedEvent> script) { script_ = std::move(script); }
+  // One turn of the loop: the input due, phone time up to the clock, a new frame. False once closed.
+  bool turn();
+  // Logs what a listener would want to know at the end: the sound's dropouts.
+  void finish();
+
+  const Canvas& canvas() const { return *canvas_; }
+  const Layout& layout() const { return layout_; }
+  // Where the status line's fields were last drawn, for the mouse.
+  enum class Field { profile, battery, load, clock, call, card };
+  const std::map<Field, Rect>& fields() const { return fields_; }
+
+  // Figures of the loop, for the benchmark: the worst and the total time of drawing and of phone work.
+  struct Figures {
+    std::uint64_t frames = 0, ticks = 0;
+    double draw_total = 0, draw_worst = 0;   // seconds per frame
+    double phone_total = 0, phone_worst = 0;  // seconds per run of the phone between two frames
+  };
+  const Figures& figures() const { return figures_; }
+  std::uint64_t dropouts() const { return sound_.dropouts(); }
+
+ private:
+  void handle(const SDL_Event& event);
+  void key_down(const SDL_KeyboardEvent& key);
+  void key_up(const SDL_KeyboardEvent& key);
+  void click(int x, int y, bool forward);
+  void press(int source, int code);
+  void release(int source);
+  void release_all();
+  void command(Command what);
+  void change(Field field, bool forward);
+  void launch(std::size_t index);
+  void rescan();
+  std::uint64_t target_tick() const;
+  void fire_repeats();
+  void push_scripted();
+
+  void draw();
+  void draw_status();
+  void draw_phone();
+  void draw_panes();
+  void present();
+
+  Phone& phone_;
+  std::string shots_dir_;
+  Clock clock_;
+  SDL_Window* window_ = nullptr;
+  Layout layout_;
+  std::unique_ptr<Canvas> canvas_;
+  Font font_;
+  SoundOut sound_;
+  bool closed_ = false;
+
+  double opened_at_ = 0;
+  std::uint64_t opened_tick_ = 0;
+
+  struct Held {
+    int code;
+    std::uint64_t next_repeat;
+  };
+  // By source: a keyboard scancode, or kMouse.
+  std::map<int, Held> held_;
+  std::vector<ScriptedEvent> script_;
+  std::size_t script_next_ = 0;
+
+  std::vector<std::string> melodies_;
+  std::vector<LaunchEntry> entries_;
+  std::size_t selected_ = 0;
+  std::optional<std::string> ringtone_;  // the melody a ringing call plays
+  std::deque<std::string> log_lines_;
+  std::map<Field, Rect> fields_;
+  Figures figures_;
+};
+
+}  // namespace phonesim::window

@@ -1,0 +1,28 @@
+// Services of the phone's sound and signalling devices: the melody player, lights, vibration, the call state and
+// the key hook that sees key events before any screen.
+#pragma once
+
+#include "frame/firmware.h"
+
+namespace fw {
+
+/* melody player */
+// Plays the WAVE image at `image` (`bytes` long); `kind` and `flags` are the firmware's and passed as given.
+inline void play_melody(unsigned kind, const void* image, std::size_t bytes, unsigned flags) {
+  service(0x99, kind, image, bytes, flags, 0, 0);
+}
+
+/* lights and vibration */
+inline void set_light(int device, int level) { service(0x08, device, 1, level, 0); }
+inline void vibra_signal(int signal) { service(0x32, 1, 0, 0, signal, 0); }
+
+/* calls */
+// Nonzero while a call rings or is in progress.
+inline int call_in_progress() { return static_cast<int>(service(0x6E)); }
+
+/* key hook */
+using KeyHook = int (*)(int code, int event);
+inline void add_keyhook(KeyHook hook) { service(0x12B, hook); }
+inline void remove_keyhook(KeyHook hook) { service(0x12D, hook); }
+
+}  // namespace fw

@@ -1,0 +1,239 @@
+#include "ringtone_player/streaming.h"
+
+#include "frame/services.h"
+#include "frame/services_sound.h"
+#include "ringtone_player/ima_adpcm.h"
+#include "ringtone_player/settings.h"
+
+namespace tolvane {
+
+namespace {
+
+// The melody player's own numbers for an IMA ADPCM image, passed as they are.
+constexpr unsigned kImaImageKind = 17;
+constexpr unsigned kPlayFlags = 0xFFFF;
+constexpr fw::word kControlPlaying = 128;
+constexpr std::ptrdiff_t kControlWordOffset = -112 / 4;
+// Parameter block words: the player's read address, the end of the ring, and one cleared on each first-half refill.
+constexpr std::size_t kReadAddressWord = 7;
+constexpr std::size_t kRingEndWord = 8;
+constexpr std::size_t kFirstHalfWord = 11;
+
+constexpr std::size_t kRateOffset = 24;
+constexpr long kFirstRefillTicks = 32;
+// The input is topped up below this: two of the longest frames (1441 bytes) and room for the next header check.
+constexpr int kLowWater = 3880;
+constexpr std::uint8_t kRefillsAfterEnd = 3;
+
+enum : std::uint8_t { kFirstHalfDue = 0, kSecondHalfDue = 1, kRingUnknown = 2 };
+
+unsigned err;
+const std::uint8_t* MP3Bufpos;
+int bytesLeft;
+MP3Decoder* decoder;
+MP3FrameInfo mp3FrameInfo;
+std::uint32_t samplesize;
+std::uint8_t channels;
+std::uint32_t framepos;
+std::uint8_t* buffer;
+std::uint8_t currbuf;
+std::size_t writebufpos;
+std::uint8_t offcount;
+
+void put_le32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Moves the input position to the next sync word. With none in the buffer, all but its last byte (which may be the
+// first half of one) are dropped.
+void skip_to_sync() {
+  int offset = MP3FindSyncWord(MP3Bufpos, bytesLeft);
+  if (offset < 0) offset = bytesLeft > 0 ? bytesLeft - 1 : 0;
+  MP3Bufpos += offset;
+  bytesLeft -= offset;
+}
+
+// Decodes the next frame of the input into `out`; false once the input has ended. A sync word that opens no frame
+// (inside a tag, in damaged data) is stepped over, so every pass moves the input on and a bad file ends in silence
+// rather than in a stall.
+bool decode_next_frame(std::int16_t* out) {
+  for (;;) {
+    skip_to_sync();
+    const int result = MP3Decode(decoder, &MP3Bufpos, &bytesLeft, out, 0);
+    if (result != kMp3InvalidFrameHeader) {
+      if (bytesLeft < kLowWater) ReadMp3File();
+      return true;
+    }
+    if (bytesLeft > 0) {
+      ++MP3Bufpos;
+      --bytesLeft;
+    }
+    if (bytesLeft < kLowWater) {
+      ReadMp3File();
+      if (MP3EOF) return false;
+    }
+  }
+}
+
+void open_file() { mp3handle = fw::fopen(filename, fw::kOpenRead, fw::kModeRead, &err); }
+
+}  // namespace
+
+const std::uint8_t WavHdr[kHeaderBytes] = {
+    'R', 'I', 'F', 'F', 0x34, 0x4D, 0x4B, 0x00, 'W', 'A', 'V', 'E',   // RIFF size 4 934 964
+    'f', 'm', 't', ' ', 20, 0, 0, 0,                                  // format chunk of 20 bytes
+    0x11, 0x00, 1, 0,                                                 // IMA ADPCM, one channel
+    0x80, 0x3E, 0x00, 0x00,                                           // 16 000 samples a second until played
+    0xAE, 0x1F, 0x00, 0x00,                                           // 8110 bytes a second, never updated
+    0x00, 0x01, 4, 0, 2, 0, 0xF9, 0x01,                               // 256-byte blocks, 4 bits, 505 samples
+    'f', 'a', 'c', 't', 4, 0, 0, 0, 0x00, 0x89, 0x94, 0x00,           // 9 734 400 samples
+    'd', 'a', 't', 'a', 0x00, 0x4D, 0x4B, 0x00};                      // 4 934 912 bytes: far more than the ring
+
+char filename[256];
+fw::word* WaveParameters;
+std::uint8_t* imabuff;
+std::int16_t* wave;
+std::uint8_t* MP3Buf;
+std::int16_t* framebuf;
+std::int16_t* Wavebuf;
+int mp3handle = -1;
+std::uint8_t MP3EOF;
+std::uint32_t samplerate;
+std::int16_t ima_step;
+std::uint8_t Playing;
+fw::Timer timer;
+
+fw::word& control_word() { return WaveParameters[kControlWordOffset]; }
+
+void FreeMp3() {
+  if (mp3handle == -1) return;
+  fw::fclose(mp3handle, &err);
+  mp3handle = -1;
+}
+
+void ReadMp3File() {
+  if (bytesLeft > 0) fw::memcpy(MP3Buf, MP3Bufpos, static_cast<std::size_t>(bytesLeft));
+  const int got = mp3handle == -1 ? 0 : fw::fread(mp3handle, MP3Buf + bytesLeft, kMp3BufBytes - bytesLeft, &err);
+  // A failed read (a card taken out) ends the input like its end does.
+  if (got <= 0) MP3EOF = 1;
+  if (got > 0) bytesLeft += got;
+  MP3Bufpos = MP3Buf;
+}
+
+void Mp3Init() {
+  // A repeat comes here with the last play-through's file still open.
+  FreeMp3();
+  open_file();
+  if (mp3handle == -1) {
+    MP3EOF = 1;
+    return;
+  }
+  fw::zeromem(MP3Buf, kMp3BufBytes);
+  const int got = fw::fread(mp3handle, MP3Buf, kMp3BufBytes, &err);
+  bytesLeft = got > 0 ? got : 0;
+  MP3EOF = 0;
+  decoder = xmp3_AllocateBuffers();
+  MP3Bufpos = MP3Buf;
+
+  fw::mfree(framebuf);
+  framebuf = static_cast<std::int16_t*>(fw::malloc(kProbeBytes));
+  const bool probed = framebuf && decode_next_frame(framebuf);
+  fw::mfree(framebuf);
+  fw::mfree(Wavebuf);
+  framebuf = nullptr;
+  Wavebuf = nullptr;
+  MP3GetLastFrameInfo(decoder, &mp3FrameInfo);
+  samplesize = static_cast<std::uint32_t>(mp3FrameInfo.outputSamps);
+  channels = static_cast<std::uint8_t>(mp3FrameInfo.nChans);
+
+  framepos = 0;
+  bytesLeft = 0;
+  MP3Bufpos = MP3Buf;
+  FreeMp3();
+  // A file in which no frame was found plays as silence, like one that cannot be opened.
+  if (!probed || samplesize == 0) {
+    MP3EOF = 1;
+    return;
+  }
+  samplerate = static_cast<std::uint32_t>(mp3FrameInfo.samprate);
+  framebuf = static_cast<std::int16_t*>(fw::malloc(2 * samplesize));
+  Wavebuf = static_cast<std::int16_t*>(fw::malloc(2 * samplerate));
+  if (!framebuf || !Wavebuf) {
+    MP3EOF = 1;
+    return;
+  }
+  fw::zeromem(Wavebuf, 2 * samplerate);
+  MP3EOF = 0;
+  open_file();
+  ReadMp3File();
+}
+
+std::int16_t GetSound() {
+  if (MP3EOF) return 0;
+  framepos += channels;
+  if (framepos < samplesize) return Wavebuf[framepos];
+  if (!decode_next_frame(Wavebuf)) return 0;
+  framepos = 0;
+  return Wavebuf[0];
+}
+
+void fill_blocks(std::uint8_t* base, std::size_t from, std::size_t to) {
+  for (writebufpos = from; writebufpos < to; writebufpos += kBlockBytes) {
+    for (std::size_t i = 0; i < kBlockSamples; ++i) wave[i] = GetSound();
+    ImaCodeBlock(wave, base + writebufpos, ima_step);
+  }
+}
+
+void PlayCurrent() {
+  // Without its buffers (no memory at start) Tolvane stays silent.
+  if (!imabuff || !wave || !MP3Buf) return;
+  Mp3Init();
+  offcount = 0;
+  Playing = 1;
+  currbuf = kRingUnknown;
+  fill_blocks(imabuff, kHeaderBytes, kHeaderBytes + kHalfBytes);
+  control_word() = kControlPlaying;
+  // The player cannot play at no rate: a file that never played keeps the header's own.
+  if (samplerate != 0) put_le32(imabuff + kRateOffset, samplerate);
+  fw::play_melody(kImaImageKind, imabuff, kImageBytes, kPlayFlags);
+  fw::start_timer(&timer, kFirstRefillTicks, PB);
+}
+
+void PB(fw::Timer*) {
+  if (!Playing) {
+    MP3EOF = 0;
+    FreeMp3();
+    control_word() = 0;
+    return;
+  }
+  if (currbuf == kRingUnknown) {
+    currbuf = kSecondHalfDue;
+    buffer = reinterpret_cast<std::uint8_t*>(WaveParameters[kRingEndWord] - kRingBytes);
+  }
+  const auto read_offset =
+      static_cast<std::intptr_t>(WaveParameters[kReadAddressWord] - reinterpret_cast<fw::word>(buffer));
+  bool refilled = false;
+  if (currbuf == kFirstHalfDue && read_offset > static_cast<std::intptr_t>(kHalfBytes)) {
+    WaveParameters[kFirstHalfWord] = 0;
+    fill_blocks(buffer, 0, kHalfBytes);
+    currbuf = kSecondHalfDue;
+    refilled = true;
+  } else if (currbuf == kSecondHalfDue && read_offset < static_cast<std::intptr_t>(kHalfBytes)) {
+    fill_blocks(buffer, kHalfBytes, kRingBytes);
+    currbuf = kFirstHalfDue;
+    refilled = true;
+  }
+  if (refilled && MP3EOF) ++offcount;
+  if (offcount >= kRefillsAfterEnd) {
+    offcount = 0;
+    Playing = 0;
+    if (loop == kRepeat) {
+      Playing = 1;
+      PlayCurrent();
+      return;
+    }
+  }
+  fw::start_timer(&timer, static_cast<long>(tmr), PB);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,55 @@
+// The MP3 file played as a never-ending stream of IMA ADPCM blocks: a WAVE image whose 32 768-byte ring the
+// firmware's melody player reads while a timer refills the half it is not reading.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/firmware.h"
+#include "ringtone_player/mp3_decoder.h"
+
+namespace tolvane {
+
+constexpr std::size_t kHeaderBytes = 60;
+constexpr std::size_t kRingBytes = 32768;
+constexpr std::size_t kHalfBytes = kRingBytes / 2;
+constexpr std::size_t kImageBytes = kHeaderBytes + kRingBytes;
+constexpr std::size_t kWaveBytes = 1014;   // 507 samples, of which a block uses 505
+constexpr std::size_t kMp3BufBytes = 16384;
+constexpr std::size_t kProbeBytes = 4608;  // 2304 samples, the largest frame of two channels
+
+extern const std::uint8_t WavHdr[kHeaderBytes];
+
+// Set up by the call controller before the first play-through.
+extern char filename[256];
+extern fw::word* WaveParameters;
+extern std::uint8_t* imabuff;
+extern std::int16_t* wave;
+extern std::uint8_t* MP3Buf;
+extern std::int16_t* framebuf;
+extern std::int16_t* Wavebuf;
+
+// Input, decoder and encoder state.
+extern int mp3handle;
+extern std::uint8_t MP3EOF;
+extern std::uint32_t samplerate;
+extern std::int16_t ima_step;
+
+// Ring state.
+extern std::uint8_t Playing;
+extern fw::Timer timer;
+
+// The player's control word: 128 while a play-through plays, 0 when it stops. It lies 112 bytes (28 of the
+// phone's words) before the parameter block.
+fw::word& control_word();
+
+void PlayCurrent();
+void PB(fw::Timer*);
+void Mp3Init();
+void ReadMp3File();
+void FreeMp3();
+std::int16_t GetSound();
+// Encodes blocks from GetSound into base + from, base + from + 256, ... while below `to`.
+void fill_blocks(std::uint8_t* base, std::size_t from, std::size_t to);
+
+}  // namespace tolvane

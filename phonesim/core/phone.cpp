@@ -275,7 +275,8 @@ bool Phone::start(const std::string& name, const std::optional<std::string>& arg
 
 void Phone::key(int event, int code) {
   for (std::size_t i = 0; i < key_hooks.size(); ++i) {
-    auto [image, hook] = key_hooks[i];
+    Image* image = key_hooks[i].first;
+    KeyHook hook = key_hooks[i].second;
     int result = 0;
     guest(image, [&] { result = hook(code, event); });
     if (result != 0) {

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# A day of phone time with Kestrin, Drennow, Pellmark (interval 100) and Tamsel running, headless; and the cost of
+# `run N` on a phone with nothing due, for growing N. Prints wall time and peak memory per command (median of the
+# rounds, the commands alternating within each round) and the ratios between them.
+# Usage: bench/day.sh [BUILD_DIR] [ROUNDS]     (default build, 5)
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+rounds=${2:-5}
+phonesim=$build/phonesim
+elf=$build/elf
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The card: Drennow's two entry addresses, and Pellmark's interval at 100 ticks (its block's last word).
+mkdir -p "$work/card/ZBin/etc"
+{
+  # A text record: kind 2, a 32-byte label, min 0, max 8, then the eight characters and four zero bytes.
+  drennow_text() {
+    printf '\2\0\0\0%s' "$1"; head -c $((32 - ${#1})) /dev/zero
+    printf '\0\0\0\0\10\0\0\0%s\0\0\0\0' "$2"
+  }
+  drennow_text "Drennow entry" A0123457
+  drennow_text "Drennel entry" A0ABCDEF
+} > "$work/card/ZBin/etc/Drennow.bcfg"
+"$phonesim" --elf "$elf" --disk4 "$work/card" - <<< $'start Pellmark\nquit' > /dev/null
+printf '\144\0\0\0' | dd of="$work/card/ZBin/etc/Pellmark.bcfg" bs=1 seek=156 conv=notrunc status=none
+for n in 1 18662400 1000000000000; do sed "s/RUN/$n/" "$here/day/idle.phs.in" > "$work/idle_$n.phs"; done
+
+names=(day one_tick idle_1 idle_day idle_1e12)
+scripts=("$here/day/day.phs" "$here/day/one_tick.phs" "$work/idle_1.phs" "$work/idle_18662400.phs"
+         "$work/idle_1000000000000.phs")
+
+# One run: milliseconds of wall time and peak memory in KiB; the card is fresh for every run.
+run_once() {
+  rm -rf "$work/disk4" "$work/disk0" && cp -r "$work/card" "$work/disk4" && mkdir "$work/disk0"
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f %M -o "$work/rss" "$phonesim" --elf "$elf" --disk0 "$work/disk0" --disk4 "$work/disk4" "$1" \
+    > "$work/log" || { echo "phonesim failed on $1" >&2; tail "$work/log" >&2; exit 1; }
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000000)) $(cat "$work/rss")"
+}
+
+declare -A ms kib
+for ((r = 0; r < rounds; r++)); do
+  for i in "${!names[@]}"; do
+    read -r t m < <(run_once "${scripts[$i]}")
+    ms[${names[$i]}]+="$t "
+    kib[${names[$i]}]+="$m "
+  done
+done
+median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+
+printf '%-10s %10s %10s\n' command ms "peak KiB"
+declare -A med
+for name in "${names[@]}"; do
+  med[$name]=$(echo "${ms[$name]}" | median)
+  printf '%-10s %10s %10s\n' "$name" "${med[$name]}" "$(echo "${kib[$name]}" | median)"
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'; }
+echo
+echo "day / one_tick:        $(ratio "${med[day]}" "${med[one_tick]}")   (a day of the four daemons against starting them)"
+echo "idle_day / idle_1:     $(ratio "${med[idle_day]}" "${med[idle_1]}")   (nothing due: should stay near 1)"
+echo "idle_1e12 / idle_1:    $(ratio "${med[idle_1e12]}" "${med[idle_1]}")"
+echo "day under 2 s:         $([ "${med[day]}" -lt 2000 ] && echo yes || echo NO)"

@@ -68,3 +68,9 @@ for name, data in CASES.items():
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "Kestrin.bcfg"), "wb") as f:
         f.write(data)
+
+# The demo's card: Auto, 26, 104 and Smart on the first four profiles, each profile its own.
+demo = os.path.join(HERE, "..", "..", "demo", "disk4", "ZBin", "etc")
+os.makedirs(demo, exist_ok=True)
+with open(os.path.join(demo, "Kestrin.bcfg"), "wb") as f:
+    f.write(block(welcome=1, lowakku=20, hiusg=80, lousg=20, use_first=0, modes=(0, 1, 2, 3, 0, 0, 0, 0)))

@@ -36,3 +36,9 @@ for name, data in CASES.items():
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "Drennow.bcfg"), "wb") as f:
         f.write(data)
+
+# The demo's card: the two entries its script declares.
+demo = os.path.join(HERE, "..", "..", "demo", "disk4", "ZBin", "etc")
+os.makedirs(demo, exist_ok=True)
+with open(os.path.join(demo, "Drennow.bcfg"), "wb") as f:
+    f.write(block("A0123457", "A0ABCDEF"))

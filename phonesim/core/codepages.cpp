@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <map>
+#include <utility>
 
 
 namespace phonesim {
@@ -13,9 +15,26 @@ const char* iconv_name(CodePage page) { return page == CodePage::cp1250 ? "CP125
 
 // Converts with iconv; a character the target lacks, or a broken input sequence, becomes `replacement` and the
 // conversion goes on.
+// Opening a conversion costs far more than running one: each pair is opened once and reset before use.
+struct Converters {
+  std::map<std::pair<std::string, std::string>, iconv_t> open;
+  ~Converters() {
+    for (auto& [names, cd] : open)
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+};
+
+iconv_t converter(const char* from, const char* to) {
+  static Converters converters;
+  auto [it, fresh] = converters.open.try_emplace({from, to}, reinterpret_cast<iconv_t>(-1));
+  if (fresh) it->second = iconv_open(to, from);
+  if (it->second != reinterpret_cast<iconv_t>(-1)) iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+  return it->second;
+}
+
 std::string convert(std::string_view in, const char* from, const char* to, std::string_view replacement,
                     std::size_t in_unit) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = converter(from, to);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
   std::string out;
   out.resize(in.size() * 4 + 16);
@@ -45,7 +64,6 @@ std::string convert(std::string_view in, const char* from, const char* to, std::
     for (char c : replacement) *dst++ = c, --dst_left;
   }
   out.resize(static_cast<std::size_t>(dst - out.data()));
-  iconv_close(cd);
   return out;
 }
 

@@ -41,8 +41,10 @@ class TestPhone {
 
  private:
   static std::string make_root() {
-    char pattern[] = "/tmp/phonesim-test-XXXXXX";
-    const std::string root = mkdtemp(pattern);
+    // Memory-backed when the machine has it: fuzzers write a file per input.
+    std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/phonesim-test-XXXXXX"
+                                                                     : "/tmp/phonesim-test-XXXXXX";
+    const std::string root = mkdtemp(pattern.data());
     std::filesystem::create_directories(root + "/disk0");
     std::filesystem::create_directories(root + "/disk4");
     return root;

@@ -21,7 +21,8 @@ constexpr std::size_t kFirstHalfWord = 11;
 
 constexpr std::size_t kRateOffset = 24;
 constexpr long kFirstRefillTicks = 32;
-// The input is topped up below this: two of the longest frames (1441 bytes) and room for the next header check.
+// The input is topped up below this: more than two of the longest frames (1441 bytes), so that a frame and the
+// header after it are always at hand.
 constexpr int kLowWater = 3880;
 constexpr std::uint8_t kRefillsAfterEnd = 3;
 
@@ -39,6 +40,7 @@ std::uint8_t* buffer;
 std::uint8_t currbuf;
 std::size_t writebufpos;
 std::uint8_t offcount;
+bool file_read;  // the last read found the end of the file
 
 void put_le32(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -53,24 +55,26 @@ void skip_to_sync() {
   bytesLeft -= offset;
 }
 
-// Decodes the next frame of the input into `out`; false once the input has ended. A sync word that opens no frame
-// (inside a tag, in damaged data) is stepped over, so every pass moves the input on and a bad file ends in silence
-// rather than in a stall.
+// Decodes the next frame of the input into `out`; false once the input holds no more frames. A sync word that
+// opens no frame (inside a tag, in damaged data) is stepped over, so every pass moves the input on and a bad file
+// ends in silence rather than in a stall. The frames still in the buffer when the file has been read to its end
+// are played too: the end of a ringtone is part of it.
 bool decode_next_frame(std::int16_t* out) {
   for (;;) {
+    if (bytesLeft < kLowWater && !file_read) ReadMp3File();
     skip_to_sync();
     const int result = MP3Decode(decoder, &MP3Bufpos, &bytesLeft, out, 0);
-    if (result != kMp3InvalidFrameHeader) {
-      if (bytesLeft < kLowWater) ReadMp3File();
+    if (result == kMp3InvalidFrameHeader) {
+      if (bytesLeft > 0) {
+        ++MP3Bufpos;
+        --bytesLeft;
+      } else if (file_read) {
+        return false;
+      }
+    } else if (result == kMp3InputUnderflow) {
+      if (file_read) return false;
+    } else {
       return true;
-    }
-    if (bytesLeft > 0) {
-      ++MP3Bufpos;
-      --bytesLeft;
-    }
-    if (bytesLeft < kLowWater) {
-      ReadMp3File();
-      if (MP3EOF) return false;
     }
   }
 }
@@ -115,7 +119,7 @@ void ReadMp3File() {
   if (bytesLeft > 0) fw::memcpy(MP3Buf, MP3Bufpos, static_cast<std::size_t>(bytesLeft));
   const int got = mp3handle == -1 ? 0 : fw::fread(mp3handle, MP3Buf + bytesLeft, kMp3BufBytes - bytesLeft, &err);
   // A failed read (a card taken out) ends the input like its end does.
-  if (got <= 0) MP3EOF = 1;
+  if (got <= 0) file_read = true;
   if (got > 0) bytesLeft += got;
   MP3Bufpos = MP3Buf;
 }
@@ -132,6 +136,7 @@ void Mp3Init() {
   const int got = fw::fread(mp3handle, MP3Buf, kMp3BufBytes, &err);
   bytesLeft = got > 0 ? got : 0;
   MP3EOF = 0;
+  file_read = false;
   decoder = xmp3_AllocateBuffers();
   MP3Bufpos = MP3Buf;
 
@@ -164,6 +169,7 @@ void Mp3Init() {
   }
   fw::zeromem(Wavebuf, 2 * samplerate);
   MP3EOF = 0;
+  file_read = false;
   open_file();
   ReadMp3File();
 }
@@ -172,7 +178,10 @@ std::int16_t GetSound() {
   if (MP3EOF) return 0;
   framepos += channels;
   if (framepos < samplesize) return Wavebuf[framepos];
-  if (!decode_next_frame(Wavebuf)) return 0;
+  if (!decode_next_frame(Wavebuf)) {
+    MP3EOF = 1;
+    return 0;
+  }
   framepos = 0;
   return Wavebuf[0];
 }

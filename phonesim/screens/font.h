@@ -1,0 +1,35 @@
+// The display's glyphs: GNU Unifont, 8 or 16 pixels wide and 16 high, for every character of the basic
+// multilingual plane, so that Cyrillic, Latin-2 and CJK labels show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace phonesim {
+
+class Font {
+ public:
+  static constexpr int kHeight = 16;
+  struct Glyph {
+    std::uint16_t rows[kHeight];  // most significant bit leftmost; 8-pixel glyphs use the high byte
+    std::uint8_t width;           // 0: no glyph
+  };
+
+  // Reads a Unifont .hex file; a missing or unreadable file leaves every glyph blank.
+  explicit Font(const std::string& hex_path);
+  // The font of the installed Unifont, read once per process.
+  static const Font& unifont();
+
+  const Glyph& glyph(char16_t c) const { return glyphs_[c]; }
+  // Advance in pixels: a blank glyph keeps the width of a narrow one, so that missing characters still take room.
+  int advance(char16_t c) const { return glyphs_[c].width ? glyphs_[c].width : 8; }
+  int width(std::u16string_view text) const;
+  bool loaded() const { return loaded_; }
+
+ private:
+  std::vector<Glyph> glyphs_;
+  bool loaded_ = false;
+};
+
+}  // namespace phonesim

@@ -1,0 +1,116 @@
+// Drawn screens and the drawing services their draw methods use.
+#include <map>
+
+#include "phonesim/core/wide_text.h"
+#include "phonesim/screens/services.h"
+#include "phonesim/screens/ui.h"
+
+namespace phonesim {
+
+namespace {
+
+// Every font of the desk's firmware is the display font.
+constexpr int kFontHeight = Font::kHeight;
+
+Rgba colour(const Args& a, unsigned i) {
+  const auto* bytes = a.ptr<std::uint8_t>(i, 4);
+  return {bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+// What a drawing object holds until it is drawn.
+struct PictureObject {
+  Box place{};
+  const fw::Picture* picture = nullptr;
+  Rgba ink{0, 0, 0, 100};
+  Rgba paper{0, 0, 0, 0};
+};
+
+void check_method(Phone& phone, Image* image, const void* method) {
+  const auto address = reinterpret_cast<fw::word>(method);
+  if (address && (!image || !image->contains(address))) phone.fail("drawn screen method outside the image");
+}
+
+}  // namespace
+
+void register_drawing_services(Phone& phone, Ui& ui) {
+  phone.add_service(0x137, [&ui](Phone& p, const Args& a) {
+    auto* gui = a.ptr<fw::DrawnGui>(0);
+    const auto* methods = gui->methods;
+    p.check_memory(reinterpret_cast<fw::word>(methods), sizeof(fw::DrawnMethods), "drawn screen methods");
+    for (const void* method :
+         {reinterpret_cast<const void*>(methods->draw), reinterpret_cast<const void*>(methods->create),
+          reinterpret_cast<const void*>(methods->close), reinterpret_cast<const void*>(methods->focus),
+          reinterpret_cast<const void*>(methods->unfocus), reinterpret_cast<const void*>(methods->onkey),
+          reinterpret_cast<const void*>(methods->destroy)})
+      check_method(p, p.caller(), method);
+    auto screen = std::make_unique<Screen>();
+    screen->kind = Screen::Kind::drawn;
+    screen->drawn = gui;
+    screen->gui = reinterpret_cast<fw::word>(gui);
+    return static_cast<fw::word>(ui.open(std::move(screen)).id);
+  });
+  phone.add_service(0x1C5, [](Phone&, const Args&) { return fw::word{kFontHeight}; });
+  phone.add_service(0x131, [](Phone&, const Args& a) {
+    auto* out = a.ptr<std::uint8_t>(4, 4);
+    for (unsigned i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(a[i]);
+    return fw::word{0};
+  });
+  phone.add_service(0x134, [&ui](Phone&, const Args& a) {
+    const Box box{a.i32(0), a.i32(1), a.i32(2), a.i32(3)};
+    ui.canvas().fill(box, colour(a, 6));
+    ui.canvas().outline(box, colour(a, 5));
+    return fw::word{0};
+  });
+  phone.add_service(0x150, [&ui](Phone&, const Args& a) {
+    const auto* r = a.ptr<fw::Rect>(0);
+    ui.canvas().round_rect({r->x, r->y, r->x2, r->y2}, a.i32(1), a.i32(2), colour(a, 4), colour(a, 5));
+    return fw::word{0};
+  });
+  phone.add_service(0x135, [&ui](Phone&, const Args& a) {
+    ui.canvas().line(a.i32(0), a.i32(1), a.i32(2), a.i32(3), colour(a, 5));
+    return fw::word{0};
+  });
+  phone.add_service(0x14C, [&ui](Phone& p, const Args& a) {
+    const std::u16string text = wide_text_read(p, *a.ptr<fw::WideText>(0));
+    const auto* r = a.ptr<fw::Rect>(1);
+    const Box box{r->x, r->y, r->x2, r->y2};
+    const Rgba paper = colour(a, 5);
+    if (paper.a) ui.canvas().fill({box.x, box.y, std::min(box.x + ui.canvas().font().width(text) - 1, box.x2), box.y + kFontHeight - 1}, paper);
+    ui.canvas().text(box, text, colour(a, 4));
+    ui.drawn_text(text);
+    return fw::word{0};
+  });
+  phone.add_service(0x133, [](Phone&, const Args& a) {
+    auto* r = a.ptr<fw::Rect>(0);
+    *r = {static_cast<std::int16_t>(a.i32(1)), static_cast<std::int16_t>(a.i32(2)),
+          static_cast<std::int16_t>(a.i32(1) + a.i32(3) - 1), static_cast<std::int16_t>(a.i32(2) + a.i32(4) - 1)};
+    return fw::word{0};
+  });
+  auto objects = std::make_shared<std::map<fw::word, PictureObject>>();
+  phone.add_service(0x151, [objects](Phone& p, const Args& a) {
+    a.ptr<fw::DrawObject>(0);
+    const auto* r = a.ptr<fw::Rect>(1);
+    const auto* picture = a.ptr<fw::Picture>(3);
+    if (picture->bits_per_pixel != 1) p.fail("picture of more than one bit a pixel");
+    p.check_memory(reinterpret_cast<fw::word>(picture->bitmap), static_cast<std::size_t>((picture->width + 7) / 8) * picture->height,
+                   "picture bitmap");
+    (*objects)[a[0]] = {{r->x, r->y, r->x2, r->y2}, picture};
+    return fw::word{0};
+  });
+  phone.add_service(0x14B, [objects](Phone& p, const Args& a) {
+    auto object = objects->find(a[0]);
+    if (object == objects->end()) p.fail("drawing object not made");
+    object->second.ink = colour(a, 1);
+    object->second.paper = colour(a, 2);
+    return fw::word{0};
+  });
+  phone.add_service(0x12A, [&ui, objects](Phone& p, const Args& a) {
+    auto object = objects->find(a[0]);
+    if (object == objects->end()) p.fail("drawing object not made");
+    const PictureObject& o = object->second;
+    ui.canvas().bitmap(o.place.x, o.place.y, o.picture->width, o.picture->height, o.picture->bitmap, o.ink, o.paper);
+    return fw::word{0};
+  });
+}
+
+}  // namespace phonesim

@@ -1,0 +1,295 @@
+// The user-interface services: menus, input screens and their lines, soft keys, the geometry slots, the
+// firmware's option menu and the texts the screens need.
+#include <map>
+
+#include "phonesim/core/codepages.h"
+#include "phonesim/core/wide_text.h"
+#include "phonesim/screens/services.h"
+#include "phonesim/screens/ui.h"
+
+namespace phonesim {
+
+namespace {
+
+// The sound profiles by the names the phone gives them.
+constexpr const char16_t* kProfileNames[] = {u"Normal", u"Silent", u"Meeting", u"Outdoor",
+                                             u"Car",    u"Headset", u"Personal", u"Flight"};
+// A line's capacity as the firmware's line view holds it.
+constexpr std::uint16_t kViewCapacity = 512;
+// The firmware's option menu of one program item.
+constexpr const char16_t* kOptionTitle = u"Options";
+constexpr std::size_t kMaxIcons = 8;
+
+void check_handler(Phone& phone, const void* handler) {
+  const auto address = reinterpret_cast<fw::word>(handler);
+  Image* image = phone.caller();
+  if (address && (!image || !image->contains(address))) phone.fail("screen handler outside the image");
+}
+
+std::u16string read_ws(Phone& phone, const Args& a, unsigned i) {
+  if (!a[i]) return {};
+  return wide_text_read(phone, *a.ptr<fw::WideText>(i));
+}
+
+// Lines described and queued before their input screen is made.
+struct LineQueues {
+  std::map<fw::word, Line> records;
+  std::map<fw::word, std::vector<Line>> queues;
+};
+
+std::unique_ptr<Screen> new_screen(Ui& ui, Screen::Kind kind, const fw::Header* header) {
+  auto screen = std::make_unique<Screen>();
+  screen->kind = kind;
+  screen->header = header;
+  // Menus and input screens are known to their handlers by a small record of the firmware's.
+  if (kind != Screen::Kind::drawn) screen->gui = reinterpret_cast<fw::word>(ui.firmware_block(*screen, 4 * sizeof(fw::word)));
+  return screen;
+}
+
+std::pair<Screen*, MenuRow*> row_of(Ui& ui, fw::word record) {
+  for (const auto& screen : ui.open_screens())
+    for (auto& [n, row] : screen->rows)
+      if (reinterpret_cast<fw::word>(&row) == record) return {screen.get(), &row};
+  ui.phone().fail("not a menu item record");
+}
+
+Line* line_at(Ui& ui, const Args& a, unsigned gui, unsigned line) {
+  Screen& screen = ui.by_gui(a[gui]);
+  return screen.lines.line(a.i32(line));
+}
+
+fw::LineView* view_of(Ui& ui, Screen& screen, const Line& line) {
+  if (!screen.view) {
+    screen.view = static_cast<fw::LineView*>(ui.firmware_block(screen, sizeof(fw::LineView)));
+    screen.view->text = ui.firmware_text(screen, kViewCapacity);
+  }
+  screen.view->type = static_cast<fw::word>(line.type);
+  screen.view->flags = line.flags;
+  screen.view->max_length = static_cast<fw::word>(line.max_length);
+  wide_text_write(ui.phone(), *screen.view->text, line.text);
+  return screen.view;
+}
+
+}  // namespace
+
+void register_ui_services(Phone& phone, Ui& ui) {
+  phone.add_slot(0x188, [] { return fw::word{display::kWidth}; });
+  phone.add_slot(0x189, [] { return fw::word{display::kHeight}; });
+  phone.add_slot(0x18A, [] { return fw::word{display::kHeaderHeight}; });
+  phone.add_slot(0x18B, [] { return fw::word{display::kSoftHeight}; });
+
+  /* every screen */
+  for (unsigned number : {0x172u, 0x13Fu, 0x196u})
+    phone.add_service(number, [&ui](Phone&, const Args&) {
+      ui.changed();
+      return fw::word{0};
+    });
+  // Focus gained: the firmware has nothing of its own to restore on the desk.
+  phone.add_service(0x17F, [](Phone&, const Args&) { return fw::word{0}; });
+  phone.add_service(0x13B, [&ui](Phone&, const Args& a) {
+    if (Screen* screen = ui.top()) ui.close(*screen, a.i32(0));
+    return fw::word{0};
+  });
+  phone.add_service(0x1DC, [&ui](Phone&, const Args& a) {
+    Screen& screen = ui.by_gui(a[0]);
+    const auto* key = a.ptr<fw::SoftKey>(1);
+    screen.soft[a.i32(2) == fw::kSlotLeft ? 0 : 1] = ui.read_softkey(*key);
+    ui.changed();
+    return fw::word{0};
+  });
+  // A picture character is its own picture number.
+  phone.add_service(0x1E4, [](Phone&, const Args& a) { return a[0] & 0xFFFF; });
+  phone.add_service(0x1E5, [&ui](Phone& p, const Args& a) {
+    ui.by_gui(a[0]);
+    auto proc = reinterpret_cast<fw::OptionItemProc>(a.code(1));
+    auto screen = new_screen(ui, Screen::Kind::menu, nullptr);
+    screen->title = kOptionTitle;
+    screen->soft[0] = {fw::kSoftLeftMenu, u"Select", false};
+    screen->soft[1] = {fw::kSoftRightMenu, u"Back", false};
+    screen->option_proc = proc;
+    screen->option_user = reinterpret_cast<void*>(a[2]);
+    fw::OptionItemEvent asking{0, screen->option_user, 0, ui.firmware_text(*screen, 64)};
+    p.guest(p.caller(), [&] { proc(&asking); });
+    screen->rows[0].text = wide_text_read(p, *asking.text);
+    screen->cursor.set_count(1);
+    return static_cast<fw::word>(ui.open(std::move(screen)).id);
+  });
+
+  /* menus */
+  phone.add_service(0x152, [&ui](Phone& p, const Args& a) {
+    const auto* desc = a.ptr<fw::MenuDesc>(0);
+    for (const void* handler : {reinterpret_cast<const void*>(desc->onkey), reinterpret_cast<const void*>(desc->ghook),
+                                reinterpret_cast<const void*>(desc->itemhandler)})
+      check_handler(p, handler);
+    auto screen = new_screen(ui, Screen::Kind::menu, a.optional<fw::Header>(1));
+    screen->menu = desc;
+    screen->onkey = desc->onkey;
+    screen->ghook = desc->ghook;
+    screen->user = reinterpret_cast<void*>(a[4]);
+    ui.read_softkeys(*screen, desc->softkeys);
+    int count = a.i32(3);
+    if (desc->kind == fw::kMenuStatic) {
+      count = std::min<int>(count, static_cast<int>(desc->count));
+      const auto items = static_cast<std::size_t>(std::max(count, 0));
+      p.check_memory(reinterpret_cast<fw::word>(desc->items), items * sizeof(fw::MenuItem), "menu items");
+      p.check_memory(reinterpret_cast<fw::word>(desc->procs), items * sizeof(fw::ItemProc), "menu procedures");
+      for (std::size_t i = 0; i < items; ++i) {
+        check_handler(p, reinterpret_cast<const void*>(desc->procs[i]));
+        screen->rows[static_cast<int>(i)].text = to_utf16(ui.read_text(reinterpret_cast<fw::word>(desc->items[i].text), 128));
+      }
+    }
+    screen->cursor.set_count(count);
+    screen->cursor.set_cursor(a.i32(2));
+    return static_cast<fw::word>(ui.open(std::move(screen)).id);
+  });
+  phone.add_service(0x18F, [&ui](Phone&, const Args& a) { return static_cast<fw::word>(ui.by_gui(a[0]).cursor.cursor); });
+  phone.add_service(0x1C4, [&ui](Phone&, const Args& a) {
+    ui.by_gui(a[0]).cursor.set_cursor(a.i32(1));
+    ui.changed();
+    return fw::word{0};
+  });
+  phone.add_service(0x1E6, [&ui](Phone&, const Args& a) {
+    Screen& screen = ui.by_gui(a[0]);
+    screen.cursor.set_count(a.i32(1));
+    ui.changed();
+    return fw::word{0};
+  });
+  phone.add_service(0x1DD, [&ui](Phone&, const Args& a) { return reinterpret_cast<fw::word>(ui.by_gui(a[0]).user); });
+  phone.add_service(0x197, [&ui](Phone&, const Args& a) {
+    Screen& screen = ui.by_gui(a[0]);
+    return reinterpret_cast<fw::word>(&screen.rows[a.i32(1)]);
+  });
+  phone.add_service(0x198, [&ui](Phone&, const Args& a) {
+    auto [screen, row] = row_of(ui, a[0]);
+    if (row->ws) {
+      ui.release_block(*screen, row->ws->body);
+      ui.release_block(*screen, row->ws);
+    }
+    row->ws = ui.firmware_text(*screen, static_cast<std::uint16_t>(std::clamp(a.i32(1), 1, 0xFFFF)));
+    return reinterpret_cast<fw::word>(row->ws);
+  });
+  phone.add_service(0x199, [&ui](Phone& p, const Args& a) {
+    MenuRow* row = row_of(ui, a[0]).second;
+    row->icons.clear();
+    for (std::size_t i = 0; i < kMaxIcons; ++i) {
+      p.check_memory(a[1] + i * sizeof(int), sizeof(int), "icon list");
+      const int picture = reinterpret_cast<const int*>(a[1])[i];
+      row->icons.push_back(picture);
+      if (!picture) break;
+    }
+    return fw::word{0};
+  });
+  phone.add_service(0x19A, [&ui](Phone& p, const Args& a) {
+    row_of(ui, a[0]).second->text = read_ws(p, a, 1);
+    return fw::word{0};
+  });
+  phone.add_service(0x195, [&ui](Phone&, const Args& a) {
+    Screen& screen = ui.by_gui(a[0]);
+    if (auto row = screen.rows.find(a.i32(1)); row != screen.rows.end()) row->second.icon = a.i32(2);
+    ui.changed();
+    return fw::word{0};
+  });
+
+  /* input screens */
+  auto lines = std::make_shared<LineQueues>();
+  phone.add_service(0x163, [lines](Phone&, const Args& a) {
+    a.ptr<fw::LineQueue>(0);
+    lines->queues[a[0]].clear();
+    return fw::word{0};
+  });
+  phone.add_service(0x164, [lines](Phone&, const Args& a) {
+    a.ptr<fw::LineRecord>(0);
+    lines->records[a[0]] = Line{};
+    return fw::word{0};
+  });
+  phone.add_service(0x165, [lines](Phone& p, const Args& a) {
+    a.ptr<fw::LineRecord>(0);
+    lines->records[a[0]] = Line{a.i32(1), a.u32(2), read_ws(p, a, 3), a.i32(4), 0, 0};
+    return fw::word{0};
+  });
+  phone.add_service(0x184, [lines](Phone& p, const Args& a) {
+    a.ptr<fw::LineRecord>(0);
+    lines->records[a[0]] = Line{a.i32(1), a.u32(2), read_ws(p, a, 3), a.i32(4), std::max(a.i32(5), 0), a.i32(6)};
+    return fw::word{0};
+  });
+  // Options of an activatable line: it shows as one on the desk whatever they are.
+  for (unsigned number : {0x1CCu, 0x1CAu, 0x1CEu})
+    phone.add_service(number, [](Phone&, const Args& a) {
+      a.ptr<fw::LineRecord>(0);
+      return fw::word{0};
+    });
+  phone.add_service(0x166, [lines](Phone& p, const Args& a) {
+    auto record = lines->records.find(a[1]);
+    if (record == lines->records.end()) p.fail("line record not prepared");
+    lines->queues[a[0]].push_back(record->second);
+    return fw::word{0};
+  });
+  phone.add_service(0x167, [&ui, lines](Phone& p, const Args& a) {
+    const auto* desc = a.ptr<fw::InputDesc>(0);
+    for (const void* handler : {reinterpret_cast<const void*>(desc->onkey), reinterpret_cast<const void*>(desc->ghook),
+                                reinterpret_cast<const void*>(desc->locret)})
+      check_handler(p, handler);
+    auto queue = lines->queues.find(a[2]);
+    if (queue == lines->queues.end()) p.fail("line queue not made");
+    auto screen = new_screen(ui, Screen::Kind::input, a.optional<fw::Header>(1));
+    screen->onkey = desc->onkey;
+    screen->ghook = desc->ghook;
+    screen->locret = desc->locret;
+    ui.read_softkeys(*screen, desc->softkeys);
+    screen->lines.lines = std::move(queue->second);
+    screen->lines.focus_on(1);
+    lines->queues.erase(queue);
+    lines->records.clear();
+    return static_cast<fw::word>(ui.open(std::move(screen)).id);
+  });
+  phone.add_service(0x182, [&ui](Phone&, const Args& a) { return static_cast<fw::word>(ui.by_gui(a[0]).lines.focus()); });
+  phone.add_service(0x19B, [&ui](Phone&, const Args& a) {
+    ui.by_gui(a[0]).lines.focus_on(a.i32(1));
+    ui.changed();
+    return fw::word{0};
+  });
+  phone.add_service(0x169, [&ui](Phone&, const Args& a) {
+    Screen& screen = ui.by_gui(a[0]);
+    const Line* line = screen.lines.line(a.i32(1));
+    return line ? reinterpret_cast<fw::word>(view_of(ui, screen, *line)) : fw::word{0};
+  });
+  phone.add_service(0x1C6, [&ui](Phone&, const Args& a) {
+    Screen& screen = ui.by_gui(a[0]);
+    const Line* line = screen.lines.focused();
+    return line ? reinterpret_cast<fw::word>(view_of(ui, screen, *line)) : fw::word{0};
+  });
+  for (unsigned number : {0x181u, 0x1DEu})
+    phone.add_service(number, [&ui](Phone& p, const Args& a) {
+      Screen& screen = ui.by_gui(a[0]);
+      if (Line* line = screen.lines.line(a.i32(1))) {
+        line->text = read_ws(p, a, 2);
+        screen.lines.text_changed(a.i32(1));
+        ui.changed();
+      }
+      return fw::word{0};
+    });
+  phone.add_service(0x180, [&ui](Phone&, const Args& a) {
+    const Line* line = line_at(ui, a, 0, 1);
+    return static_cast<fw::word>(line ? line->entry : 0);
+  });
+  phone.add_service(0x1D3, [&ui](Phone&, const Args& a) { return static_cast<fw::word>(ui.by_gui(a[0]).lines.cursor()); });
+  // Nothing of the firmware's own is ever pending in a line on the desk.
+  for (unsigned number : {0x1D8u, 0x21Cu})
+    phone.add_service(number, [&ui](Phone&, const Args& a) {
+      ui.by_gui(a[0]);
+      return fw::word{0};
+    });
+
+  /* texts */
+  phone.add_service(0x11F, [](Phone& p, const Args& a) {
+    auto* dst = a.ptr<fw::WideText>(0);
+    return fw::word{wide_text_write(p, *dst, wide_text_read(p, *a.ptr<fw::WideText>(1)))};
+  });
+  phone.add_service(0x296, [](Phone& p, const Args& a) {
+    const auto n = a.u32(0);
+    const std::u16string name = n < std::size(kProfileNames) ? kProfileNames[n] : u"";
+    return fw::word{wide_text_write(p, *a.ptr<fw::WideText>(1), name)};
+  });
+}
+
+}  // namespace phonesim

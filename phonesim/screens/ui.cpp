@@ -1,0 +1,597 @@
+#include "phonesim/screens/ui.h"
+
+#include <algorithm>
+
+#include "phonesim/core/codepages.h"
+
+namespace phonesim {
+
+namespace {
+
+// How long a pop-up stays over the screens: two seconds of phone time.
+constexpr std::uint64_t kPopupTicks = 432;
+// A character and its parameter that set a menu text apart (the chooser's folders).
+constexpr char16_t kTextAttribute = 0xE008;
+
+constexpr Rgba kWhite{255, 255, 255, 100};
+constexpr Rgba kBlack{0, 0, 0, 100};
+constexpr Rgba kBar{32, 48, 96, 100};
+constexpr Rgba kFocus{48, 96, 192, 100};
+constexpr Rgba kLabel{80, 80, 80, 100};
+constexpr Rgba kFolder{0, 64, 160, 100};
+constexpr Rgba kFrame{160, 160, 160, 100};
+
+int soft_position(int code) {
+  switch (code) {
+    case fw::kKeyLeftSoft: return 0;
+    case fw::kKeyRightSoft: return 1;
+    case fw::kKeyEnter: return 2;
+    default: return -1;
+  }
+}
+
+bool is_up(int code) { return code == fw::kKeyUp || code == fw::kKeyUpAlt; }
+bool is_down(int code) { return code == fw::kKeyDown || code == fw::kKeyDownAlt; }
+bool is_typing_key(int code) { return (code >= '0' && code <= '9') || code == '*' || code == '#'; }
+
+const char* kind_name(Screen::Kind kind) {
+  switch (kind) {
+    case Screen::Kind::menu: return "menu";
+    case Screen::Kind::input: return "input";
+    case Screen::Kind::drawn: return "drawn";
+  }
+  return "none";
+}
+
+// A menu or line text as the dump shows it: pictures as check boxes, attribute codes left out.
+std::string shown(std::u16string_view text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kTextAttribute) {
+      ++i;
+    } else if (text[i] == fw::kCharOn) {
+      out += u"[x]";
+    } else if (text[i] == fw::kCharOff) {
+      out += u"[ ]";
+    } else {
+      out += text[i];
+    }
+  }
+  return utf16_to_utf8(out);
+}
+
+void draw_picture(Canvas& canvas, int x, int y, int picture, Rgba ink) {
+  if (picture == fw::kCharOn || picture == fw::kCharOff) {
+    canvas.outline({x, y + 3, x + 10, y + 13}, ink);
+    if (picture == fw::kCharOn) {
+      canvas.line(x + 2, y + 8, x + 4, y + 11, ink);
+      canvas.line(x + 4, y + 11, x + 8, y + 5, ink);
+    }
+    return;
+  }
+  if (picture > 0 && picture <= 0xFFFF) canvas.text({x, y, x + 15, y + 15}, std::u16string(1, static_cast<char16_t>(picture)), ink);
+}
+
+// A line's text drawn with its pictures and attribute codes; returns the width.
+int draw_line_text(Canvas& canvas, Box box, std::u16string_view text, Rgba ink) {
+  int x = box.x;
+  Rgba colour = ink;
+  for (std::size_t i = 0; i < text.size() && x <= box.x2; ++i) {
+    const char16_t c = text[i];
+    if (c == kTextAttribute) {
+      ++i;
+      if (ink.r == kBlack.r && ink.g == kBlack.g && ink.b == kBlack.b) colour = kFolder;
+      continue;
+    }
+    if (c == fw::kCharOn || c == fw::kCharOff) {
+      draw_picture(canvas, x, box.y, c, colour);
+      x += 12;
+      continue;
+    }
+    x += canvas.text({x, box.y, box.x2, box.y2}, std::u16string_view(&text[i], 1), colour);
+  }
+  return x - box.x;
+}
+
+}  // namespace
+
+Ui::Ui(Phone& phone) : phone_(phone), canvas_(display::kWidth, display::kHeight, Font::unifont()) {}
+
+Ui::~Ui() = default;
+
+// ---- screens and their handlers
+
+Screen& Ui::open(std::unique_ptr<Screen> made) {
+  std::shared_ptr<Screen> screen(std::move(made));
+  screen->id = next_id_++;
+  screen->image = phone_.caller();
+  for (const auto& task : phone_.tasks.all())
+    if (task.image == screen->image && !task.closing) {
+      screen->task_id = task.id;
+      break;
+    }
+  refresh_title(*screen);
+  stack_.push_back(screen);
+  phone_.log.event("screen+ " + std::to_string(screen->id) + " " + kind_name(screen->kind) + " " +
+                   quoted(utf16_to_utf8(screen->title)));
+  if (screen->kind == Screen::Kind::drawn) {
+    auto* gui = screen->drawn;
+    if (gui->methods->create) phone_.guest(screen->image, [&] { gui->methods->create(gui); });
+  } else {
+    send_event(*screen, fw::kEventCreated);
+  }
+  activate_soon();
+  changed();
+  return *screen;
+}
+
+void Ui::close(Screen& screen, int code) {
+  if (screen.closed) return;
+  screen.closed = true;
+  auto it = std::find_if(stack_.begin(), stack_.end(), [&](const auto& s) { return s.get() == &screen; });
+  if (it != stack_.end()) {
+    closing_.push_back(*it);
+    stack_.erase(it);
+  }
+  if (screen.kind == Screen::Kind::drawn) {
+    auto* gui = screen.drawn;
+    const auto* methods = gui->methods;
+    auto free_routine = reinterpret_cast<void (*)(void*)>(phone_.door(0x8015, nullptr, 0));
+    phone_.guest(screen.image, [&] {
+      if (methods->unfocus) methods->unfocus(gui);
+      if (methods->close) methods->close(gui);
+      if (methods->destroy) methods->destroy(gui, free_routine);
+    });
+  } else {
+    if (screen.ghook) phone_.guest(screen.image, [&] { screen.ghook(reinterpret_cast<fw::Gui*>(screen.gui), fw::kEventDestroyed); });
+    if (screen.locret) phone_.guest(screen.image, [&] { screen.locret(); });
+  }
+  destroy(screen);
+  phone_.log.event("screen- " + std::to_string(screen.id) + " " + std::to_string(code));
+  if (screen.task_id) {
+    const int task_id = screen.task_id, id = screen.id;
+    phone_.scheduler.soon(nullptr, [this, task_id, id, code] {
+      Task* task = phone_.tasks.find(task_id);
+      if (!task || task->closing) return;
+      fw::Message message{0, kMsgScreenClosed, 0, static_cast<fw::word>(id), static_cast<fw::word>(code)};
+      auto* onmessage = task->descriptor->onmessage;
+      void* instance = task->instance.data();
+      phone_.guest(task->image, [&] { onmessage(instance, &message); });
+    });
+  }
+  activate_soon();
+  changed();
+}
+
+void Ui::destroy(Screen& screen) {
+  for (void* block : screen.blocks) phone_.heap.release(block);
+  screen.blocks.clear();
+  screen.rows.clear();
+  screen.view = nullptr;
+}
+
+Screen& Ui::by_gui(fw::word gui) {
+  for (const auto* list : {&stack_, &closing_})
+    for (const auto& screen : *list)
+      if (screen->gui == gui) return *screen;
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lX", static_cast<unsigned long>(gui));
+  phone_.fail(std::string("no open screen ") + text);
+}
+
+void* Ui::firmware_block(Screen& screen, std::size_t size) {
+  void* block = phone_.heap.allocate(size, nullptr);
+  if (!block) phone_.fail("the firmware has no memory for a screen");
+  std::fill_n(static_cast<char*>(block), size, 0);
+  screen.blocks.push_back(block);
+  return block;
+}
+
+fw::WideText* Ui::firmware_text(Screen& screen, std::uint16_t capacity) {
+  auto* ws = static_cast<fw::WideText*>(firmware_block(screen, sizeof(fw::WideText)));
+  auto* body = static_cast<std::uint16_t*>(firmware_block(screen, (capacity + 1u) * 2));
+  *ws = {body, fw::kNameMarker1, fw::kNameMarker2, 0, capacity, 0};
+  return ws;
+}
+
+void Ui::release_block(Screen& screen, void* block) {
+  auto it = std::find(screen.blocks.begin(), screen.blocks.end(), block);
+  if (it == screen.blocks.end()) return;
+  screen.blocks.erase(it);
+  phone_.heap.release(block);
+}
+
+std::string Ui::read_text(fw::word address, std::size_t max) {
+  std::string text;
+  for (std::size_t i = 0; i < max && phone_.known_memory(address + i, 1); ++i) {
+    const char c = *reinterpret_cast<const char*>(address + i);
+    if (!c) break;
+    text += c;
+  }
+  return text;
+}
+
+SoftLabel Ui::read_softkey(const fw::SoftKey& key) {
+  SoftLabel label;
+  label.code = key.code;
+  if (key.text && phone_.known_memory(key.text, 1))
+    label.text = to_utf16(read_text(key.text, 64));
+  else
+    label.picture = key.text != 0;
+  return label;
+}
+
+void Ui::read_softkeys(Screen& screen, const fw::SoftKeyTable* table) {
+  if (!table) return;
+  const std::size_t count = std::min<std::size_t>(table->count, 3);
+  phone_.check_memory(reinterpret_cast<fw::word>(table->keys), count * sizeof(fw::SoftKey), "soft key table");
+  for (std::size_t i = 0; i < count; ++i) screen.soft[i] = read_softkey(table->keys[i]);
+}
+
+void Ui::refresh_title(Screen& screen) {
+  if (screen.header && phone_.known_memory(reinterpret_cast<fw::word>(screen.header), sizeof(fw::Header)))
+    screen.title = to_utf16(read_text(reinterpret_cast<fw::word>(screen.header->text), 128));
+}
+
+void Ui::send_event(Screen& screen, int event) {
+  if (screen.closed || !screen.ghook) return;
+  phone_.guest(screen.image, [&] { screen.ghook(reinterpret_cast<fw::Gui*>(screen.gui), event); });
+}
+
+void Ui::activate_soon() {
+  if (activation_pending_) return;
+  activation_pending_ = true;
+  phone_.scheduler.soon(nullptr, [this] {
+    activation_pending_ = false;
+    activate_top();
+  });
+}
+
+void Ui::activate_top() {
+  closing_.clear();
+  Screen* screen = top();
+  if (!screen) return;
+  if (screen->kind == Screen::Kind::drawn) {
+    auto* gui = screen->drawn;
+    if (gui->methods->focus) phone_.guest(screen->image, [&] { gui->methods->focus(gui); });
+  } else {
+    send_event(*screen, fw::kEventFocus);
+    if (screen->kind == Screen::Kind::input) send_event(*screen, fw::kEventRedraw);
+  }
+  changed();
+}
+
+// ---- keys and typing
+
+void Ui::key(int event, int code) {
+  if (Screen* screen = top()) dispatch_key(*screen, event, code);
+}
+
+int Ui::call_key(Screen& screen, fw::GuiMessage& message) {
+  int result = 0;
+  if (screen.kind == Screen::Kind::drawn) {
+    auto* gui = screen.drawn;
+    if (gui->methods->onkey) phone_.guest(screen.image, [&] { result = gui->methods->onkey(gui, &message); });
+  } else if (screen.onkey) {
+    phone_.guest(screen.image, [&] { result = screen.onkey(reinterpret_cast<fw::Gui*>(screen.gui), &message); });
+  }
+  return result;
+}
+
+void Ui::dispatch_key(Screen& screen, int event, int code) {
+  std::shared_ptr<Screen> keep = stack_.back();
+  fw::GuiMessage message{0, static_cast<fw::word>(event), static_cast<fw::word>(code)};
+  const int result = call_key(screen, message);
+  changed();
+  if (screen.closed) return;
+  if (result > 0) return close(screen, result);
+  if (result < 0 || screen.kind == Screen::Kind::drawn) return after_input(screen);
+  const int position = soft_position(code);
+  if (event == fw::kKeyPressed && position >= 0 && screen.soft[position].code) {
+    if (top() != &screen) return;
+    const std::uint16_t soft = screen.soft[position].code;
+    fw::GuiMessage soft_message{soft, 0, 0};
+    const int soft_result = call_key(screen, soft_message);
+    if (screen.closed) return;
+    if (soft_result > 0) return close(screen, soft_result);
+    if (soft_result == 0) firmware_soft(screen, soft);
+    if (!screen.closed) after_input(screen);
+    return;
+  }
+  firmware_key(screen, event, code);
+  after_input(screen);
+}
+
+void Ui::firmware_soft(Screen& screen, std::uint16_t code) {
+  if (code == fw::kSoftRightMenu) return close(screen, 0);
+  if (code != fw::kSoftLeftMenu && code != fw::kSoftMiddleMenu) return;
+  if (screen.option_proc) {
+    // The firmware's option menu gives way to what its item opens.
+    const auto proc = screen.option_proc;
+    void* user = screen.option_user;
+    Image* image = screen.image;
+    close(screen, 0);
+    fw::OptionItemEvent chosen{1, user, 0, nullptr};
+    phone_.guest(image, [&] { proc(&chosen); });
+    return;
+  }
+  if (screen.menu && screen.menu->kind == fw::kMenuStatic && screen.menu->procs &&
+      screen.cursor.cursor < static_cast<int>(screen.menu->count)) {
+    const fw::ItemProc proc = screen.menu->procs[screen.cursor.cursor];
+    if (proc) phone_.guest(screen.image, [&] { proc(reinterpret_cast<fw::Gui*>(screen.gui)); });
+  }
+}
+
+void Ui::firmware_key(Screen& screen, int event, int code) {
+  if (event != fw::kKeyPressed && event != fw::kKeyRepeated) return;
+  if (screen.kind == Screen::Kind::menu) {
+    if (is_up(code)) screen.cursor.move(-1);
+    if (is_down(code)) screen.cursor.move(1);
+    return;
+  }
+  LineEditor& lines = screen.lines;
+  if (is_up(code)) lines.move_focus(-1);
+  if (is_down(code)) lines.move_focus(1);
+  if (code == fw::kKeyLeft || code == fw::kKeyRight) {
+    const int step = code == fw::kKeyLeft ? -1 : 1;
+    if (lines.change_entry(step))
+      send_event(screen, fw::kEventChoiceChanged);
+    else
+      lines.move_cursor(step);
+  }
+  if (is_typing_key(code)) lines.insert(static_cast<char16_t>(code));
+}
+
+void Ui::after_input(Screen& screen) {
+  changed();
+  if (!screen.closed && top() == &screen && screen.kind == Screen::Kind::input) send_event(screen, fw::kEventRedraw);
+}
+
+void Ui::type(const std::u16string& text) {
+  Screen* screen = top();
+  if (!screen || screen->kind != Screen::Kind::input) return;
+  std::shared_ptr<Screen> keep = stack_.back();
+  for (char16_t c : text) {
+    if (screen->closed || top() != screen) return;
+    const bool typed = c == u'\b' ? screen->lines.erase() : screen->lines.insert(c);
+    if (typed) after_input(*screen);
+  }
+}
+
+void Ui::image_gone(Image* image) {
+  for (auto* list : {&stack_, &closing_})
+    for (const auto& screen : *list)
+      if (screen->image == image) {
+        screen->closed = true;
+        destroy(*screen);
+      }
+  std::erase_if(stack_, [image](const auto& s) { return s->image == image; });
+  changed();
+}
+
+void Ui::popup(int, const std::string& text) {
+  popup_text_ = utf8_to_utf16(text);
+  if (popup_shown_) phone_.scheduler.cancel(popup_timer_);
+  popup_shown_ = true;
+  popup_timer_ = phone_.scheduler.at(kPopupTicks, nullptr, [this] {
+    popup_shown_ = false;
+    changed();
+  });
+  changed();
+}
+
+void Ui::drawn_text(const std::u16string& text) {
+  if (drawing_) drawing_->drawn_texts.push_back(text);
+}
+
+// ---- what the display shows
+
+void Ui::refresh_rows(Screen& screen) {
+  screen.cursor.follow(display::kRows);
+  const int first = screen.cursor.top;
+  const int last = std::min(first + display::kRows, screen.cursor.count);
+  for (auto it = screen.rows.begin(); it != screen.rows.end();) {
+    if (it->first < first || it->first >= last) {
+      if (it->second.ws) {
+        release_block(screen, it->second.ws->body);
+        release_block(screen, it->second.ws);
+      }
+      it = screen.rows.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!screen.menu || screen.menu->kind != fw::kMenuDynamic || !screen.menu->itemhandler) return;
+  const fw::ItemHandler handler = screen.menu->itemhandler;
+  for (int n = first; n < last && !screen.closed; ++n) {
+    screen.rows[n];
+    phone_.guest(screen.image, [&] { handler(reinterpret_cast<fw::Gui*>(screen.gui), n); });
+  }
+}
+
+void Ui::prepare() {
+  if (!dirty_) return;
+  dirty_ = false;
+  if (Screen* screen = top()) {
+    refresh_title(*screen);
+    if (screen->kind == Screen::Kind::menu) refresh_rows(*screen);
+  }
+  render();
+}
+
+void Ui::render() {
+  canvas_.reset_clip();
+  canvas_.fill({0, 0, display::kWidth - 1, display::kHeight - 1}, kWhite);
+  if (Screen* screen = top()) {
+    switch (screen->kind) {
+      case Screen::Kind::menu: render_menu(*screen); break;
+      case Screen::Kind::input: render_input(*screen); break;
+      case Screen::Kind::drawn: render_drawn(*screen); break;
+    }
+  }
+  canvas_.reset_clip();
+  if (popup_shown_) render_popup();
+}
+
+void Ui::render_chrome(Screen& screen) {
+  using namespace display;
+  canvas_.fill({0, 0, kWidth - 1, kHeaderHeight - 1}, kBar);
+  canvas_.text({2, 1, kWidth - 3, kHeaderHeight - 1}, screen.title, kWhite);
+  const int top = kHeight - kSoftHeight;
+  canvas_.fill({0, top, kWidth - 1, kHeight - 1}, kBar);
+  const Font& font = canvas_.font();
+  canvas_.text({2, top + 1, kWidth / 2 - 1, kHeight - 1}, screen.soft[0].text, kWhite);
+  const int right = font.width(screen.soft[1].text);
+  canvas_.text({std::max(kWidth - 2 - right, kWidth / 2), top + 1, kWidth - 1, kHeight - 1}, screen.soft[1].text, kWhite);
+  const int middle = kWidth / 2;
+  if (screen.soft[2].picture) {
+    for (int d = 0; d < 5; ++d) canvas_.line(middle - 4 + d, top + 9 - d, middle + 4 - d, top + 9 - d, kWhite);
+    for (int d = 0; d < 5; ++d) canvas_.line(middle - 4 + d, top + 9 + d, middle + 4 - d, top + 9 + d, kWhite);
+  } else if (!screen.soft[2].text.empty()) {
+    const int w = font.width(screen.soft[2].text);
+    canvas_.text({middle - w / 2, top + 1, middle + w / 2 + 1, kHeight - 1}, screen.soft[2].text, kWhite);
+  }
+}
+
+void Ui::render_menu(Screen& screen) {
+  using namespace display;
+  render_chrome(screen);
+  const bool icons = std::any_of(screen.rows.begin(), screen.rows.end(), [](const auto& r) { return !r.second.icons.empty(); });
+  for (int i = 0; i < kRows; ++i) {
+    const int n = screen.cursor.top + i;
+    if (n >= screen.cursor.count) break;
+    const int y = kHeaderHeight + i * kRowHeight;
+    const bool focused = n == screen.cursor.cursor;
+    if (focused) canvas_.fill({0, y, kWidth - 1, y + kRowHeight - 1}, kFocus);
+    const Rgba ink = focused ? kWhite : kBlack;
+    auto row = screen.rows.find(n);
+    if (row == screen.rows.end()) continue;
+    const MenuRow& r = row->second;
+    if (r.icon >= 0 && r.icon < static_cast<int>(r.icons.size())) draw_picture(canvas_, 2, y, r.icons[static_cast<std::size_t>(r.icon)], ink);
+    draw_line_text(canvas_, {icons ? 16 : 2, y, kWidth - 2, y + kRowHeight - 1}, r.text, ink);
+  }
+}
+
+void Ui::render_input(Screen& screen) {
+  using namespace display;
+  render_chrome(screen);
+  LineEditor& lines = screen.lines;
+  const int count = static_cast<int>(lines.lines.size());
+  const int first = std::clamp(lines.focus() - kRows + 1, 1, std::max(count - kRows + 1, 1));
+  for (int i = 0; i < kRows && first + i <= count; ++i) {
+    const int n = first + i;
+    const Line& line = *lines.line(n);
+    const int y = kHeaderHeight + i * kRowHeight;
+    const bool focused = n == lines.focus();
+    if (focused) canvas_.fill({0, y, kWidth - 1, y + kRowHeight - 1}, kFocus);
+    else if (line_type::focusable(line.type)) canvas_.outline({1, y, kWidth - 2, y + kRowHeight - 1}, kFrame);
+    const Rgba ink = focused ? kWhite : line.type == line_type::kLabel ? kLabel : kBlack;
+    const int x = line.type == line_type::kChoice ? 10 : 3;
+    const int w = draw_line_text(canvas_, {x, y, kWidth - 4, y + kRowHeight - 1}, line.text, ink);
+    if (line.type == line_type::kChoice) {
+      canvas_.text({2, y, 9, y + kRowHeight - 1}, u"<", ink);
+      canvas_.text({kWidth - 10, y, kWidth - 2, y + kRowHeight - 1}, u">", ink);
+    }
+    if (focused && line_type::typed(line.type)) {
+      const int cx = x + canvas_.font().width(std::u16string_view(line.text).substr(0, static_cast<std::size_t>(lines.cursor() - 1)));
+      (void)w;
+      canvas_.line(cx, y + 1, cx, y + kRowHeight - 2, kWhite);
+    }
+  }
+}
+
+void Ui::render_drawn(Screen& screen) {
+  const fw::Rect& area = screen.drawn->canvas;
+  canvas_.set_clip({area.x, area.y, area.x2, area.y2});
+  screen.drawn_texts.clear();
+  drawing_ = &screen;
+  auto* gui = screen.drawn;
+  if (gui->methods->draw) phone_.guest(screen.image, [&] { gui->methods->draw(gui); });
+  drawing_ = nullptr;
+}
+
+void Ui::render_popup() {
+  using namespace display;
+  std::vector<std::u16string> rows(1);
+  const Font& font = canvas_.font();
+  const int inner = kWidth - 20;
+  for (char16_t c : popup_text_) {
+    if (c == u'\n') {
+      rows.emplace_back();
+      continue;
+    }
+    if (font.width(rows.back()) + font.advance(c) > inner) rows.emplace_back();
+    rows.back() += c;
+  }
+  const int height = static_cast<int>(rows.size()) * Font::kHeight + 8;
+  const int y = std::max((kHeight - height) / 2, 0);
+  canvas_.fill({6, y, kWidth - 7, y + height}, {255, 255, 224, 100});
+  canvas_.outline({6, y, kWidth - 7, y + height}, kBlack);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    canvas_.text({10, y + 4 + static_cast<int>(i) * Font::kHeight, kWidth - 9, y + height}, rows[i], kBlack);
+}
+
+Screens::Frame Ui::frame() {
+  prepare();
+  return {canvas_.width(), canvas_.height(), canvas_.pixels().data()};
+}
+
+bool Ui::shot(const std::string& png_path) {
+  prepare();
+  return canvas_.write_png(png_path);
+}
+
+std::vector<std::string> Ui::dump_body(Screen& screen) {
+  std::vector<std::string> out;
+  auto mark = [](bool focused) { return std::string(focused ? "> " : "  "); };
+  if (screen.kind == Screen::Kind::menu) {
+    for (int i = 0; i < display::kRows; ++i) {
+      const int n = screen.cursor.top + i;
+      if (n >= screen.cursor.count) break;
+      auto row = screen.rows.find(n);
+      std::string text = mark(n == screen.cursor.cursor);
+      if (row != screen.rows.end()) {
+        const MenuRow& r = row->second;
+        if (r.icon >= 0 && r.icon < static_cast<int>(r.icons.size()) && r.icons[static_cast<std::size_t>(r.icon)])
+          text += shown(std::u16string(1, static_cast<char16_t>(r.icons[static_cast<std::size_t>(r.icon)]))) + " ";
+        text += shown(r.text);
+      }
+      out.push_back(text);
+    }
+  } else if (screen.kind == Screen::Kind::input) {
+    LineEditor& lines = screen.lines;
+    const int count = static_cast<int>(lines.lines.size());
+    const int first = std::clamp(lines.focus() - display::kRows + 1, 1, std::max(count - display::kRows + 1, 1));
+    const int last = std::min(first + display::kRows - 1, count);
+    for (int n = first; n <= last; ++n) {
+      const Line& line = *lines.line(n);
+      const Line* next = n < last ? lines.line(n + 1) : nullptr;
+      if (line.type == line_type::kLabel && next && line_type::focusable(next->type)) {
+        out.push_back(mark(n + 1 == lines.focus()) + shown(line.text) + " = " + shown(next->text));
+        ++n;
+      } else if (line_type::focusable(line.type)) {
+        out.push_back(mark(n == lines.focus()) + "= " + shown(line.text));
+      } else {
+        out.push_back(mark(false) + shown(line.text));
+      }
+    }
+  } else {
+    for (const auto& text : screen.drawn_texts) out.push_back(mark(false) + shown(text));
+  }
+  return out;
+}
+
+void Ui::dump(Log& log) {
+  prepare();
+  Screen* screen = top();
+  if (!screen) {
+    log.raw("| none \"\"");
+    log.raw("| soft \"\" \"\"");
+    return;
+  }
+  log.raw(std::string("| ") + kind_name(screen->kind) + " " + quoted(utf16_to_utf8(screen->title)));
+  for (const auto& line : dump_body(*screen)) log.raw("| " + line);
+  log.raw("| soft " + quoted(utf16_to_utf8(screen->soft[0].text)) + " " + quoted(utf16_to_utf8(screen->soft[1].text)));
+}
+
+}  // namespace phonesim

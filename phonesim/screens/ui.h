@@ -1,0 +1,144 @@
+// The firmware's user interface on the desk: the stack of open screens, key and text dispatch to their handlers,
+// closing with a code (and message 152 to the owning task), pop-ups, and the display they are drawn on.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/services_screens.h"
+#include "phonesim/core/phone.h"
+#include "phonesim/screens/canvas.h"
+#include "phonesim/screens/screen_model.h"
+
+namespace phonesim {
+
+// The display's geometry, as services 0x8188 to 0x818B give it.
+namespace display {
+constexpr int kWidth = 132;
+constexpr int kHeight = 176;
+constexpr int kHeaderHeight = Font::kHeight + 2;
+constexpr int kSoftHeight = Font::kHeight + 2;
+constexpr int kRowHeight = Font::kHeight + 1;
+constexpr int kRows = (kHeight - kHeaderHeight - kSoftHeight) / kRowHeight;
+}  // namespace display
+
+constexpr int kMsgScreenClosed = 152;
+
+struct MenuRow {
+  std::u16string text;
+  std::vector<int> icons;  // picture numbers, as the item's icon list gives them
+  int icon = -1;           // index into icons
+  fw::WideText* ws = nullptr;  // the firmware's text for the item handler
+};
+
+struct Screen {
+  enum class Kind { menu, input, drawn };
+  int id = 0;
+  Kind kind = Kind::menu;
+  Image* image = nullptr;
+  int task_id = 0;  // 0: no task to tell of its closing
+  fw::word gui = 0;  // the handle its handlers get
+  bool closed = false;
+
+  const fw::Header* header = nullptr;
+  std::u16string title;
+  SoftLabel soft[3];  // left, right, middle
+
+  fw::KeyHandler onkey = nullptr;
+  fw::EventHandler ghook = nullptr;
+  fw::CloseHandler locret = nullptr;
+
+  // menus
+  const fw::MenuDesc* menu = nullptr;
+  MenuState cursor;
+  std::map<int, MenuRow> rows;  // dynamic menus: the rows last drawn
+  void* user = nullptr;
+  fw::OptionItemProc option_proc = nullptr;  // the firmware's option menu of one program item
+  void* option_user = nullptr;
+
+  // input screens
+  LineEditor lines;
+  fw::LineView* view = nullptr;
+
+  // drawn screens
+  fw::DrawnGui* drawn = nullptr;
+  std::vector<std::u16string> drawn_texts;
+
+  std::vector<void*> blocks;  // the firmware's memory for this screen, freed with it
+};
+
+class Ui : public Screens {
+ public:
+  explicit Ui(Phone& phone);
+  ~Ui() override;
+
+  // ---- Screens
+  void key(int event, int code) override;
+  void type(const std::u16string& text) override;
+  void dump(Log& log) override;
+  bool shot(const std::string& png_path) override;
+  void image_gone(Image* image) override;
+  void popup(int kind, const std::string& text) override;
+  Frame frame() override;
+
+  // ---- for the services
+  Phone& phone() { return phone_; }
+  Canvas& canvas() { return canvas_; }
+  // A new screen of the calling image on top; logs it and runs its creation.
+  Screen& open(std::unique_ptr<Screen> screen);
+  void close(Screen& screen, int code);
+  Screen* top() { return stack_.empty() ? nullptr : stack_.back().get(); }
+  const std::vector<std::shared_ptr<Screen>>& open_screens() const { return stack_; }
+  // The open screen of a handle; fails the caller when there is none.
+  Screen& by_gui(fw::word gui);
+  // Firmware memory (phone-owned) that lives as long as the screen.
+  void* firmware_block(Screen& screen, std::size_t size);
+  fw::WideText* firmware_text(Screen& screen, std::uint16_t capacity);
+  void release_block(Screen& screen, void* block);
+  void changed() { dirty_ = true; }
+  // Soft key labels from a table of the deliverable's.
+  void read_softkeys(Screen& screen, const fw::SoftKeyTable* table);
+  SoftLabel read_softkey(const fw::SoftKey& key);
+  // An 8-bit text of the deliverable's read as far as it is readable memory.
+  std::string read_text(fw::word address, std::size_t max);
+  // Texts drawn while a drawn screen draws itself, for the dump.
+  void drawn_text(const std::u16string& text);
+
+  void send_event(Screen& screen, int event);
+
+ private:
+  void dispatch_key(Screen& screen, int event, int code);
+  int call_key(Screen& screen, fw::GuiMessage& message);
+  void firmware_soft(Screen& screen, std::uint16_t code);
+  void firmware_key(Screen& screen, int event, int code);
+  void after_input(Screen& screen);
+  void activate_soon();
+  void activate_top();
+  void destroy(Screen& screen);
+  void refresh_title(Screen& screen);
+  void refresh_rows(Screen& screen);
+  void prepare();
+  void render();
+  void render_menu(Screen& screen);
+  void render_input(Screen& screen);
+  void render_drawn(Screen& screen);
+  void render_chrome(Screen& screen);
+  void render_popup();
+  std::vector<std::string> dump_body(Screen& screen);
+
+  Phone& phone_;
+  Canvas canvas_;
+  std::vector<std::shared_ptr<Screen>> stack_;
+  std::vector<std::shared_ptr<Screen>> closing_;  // kept until the handlers that closed them return
+  int next_id_ = 1;
+  bool dirty_ = true;
+  bool activation_pending_ = false;
+  Screen* drawing_ = nullptr;
+  std::u16string popup_text_;
+  Scheduler::Key popup_timer_{};
+  bool popup_shown_ = false;
+};
+
+}  // namespace phonesim

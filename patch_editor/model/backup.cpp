@@ -1,0 +1,154 @@
+#include "patch_editor/model/backup.h"
+
+#include "patch_editor/model/catalogue.h"
+#include "patch_editor/model/description_reader.h"
+#include "patch_editor/model/model_services.h"
+#include "patch_editor/model/paths.h"
+#include "patch_editor/model/stored_settings.h"
+
+namespace tarvel {
+
+namespace {
+
+// One chunk of a file copy; settings files take a single one.
+constexpr int kCopyBuffer = 16384;
+
+int textLength(const char* s) {
+  int n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+// folder + ("\" when the folder does not end with one) + name; false when the path would not fit.
+bool joinPath(char* out, const char* folder, const char* name) {
+  const int f = textLength(folder);
+  const bool slash = f > 0 && folder[f - 1] != '\\';
+  const int n = textLength(name);
+  if (f + (slash ? 1 : 0) + n >= kPathSize) return false;
+  int at = 0;
+  for (int i = 0; i < f; ++i) out[at++] = folder[i];
+  if (slash) out[at++] = '\\';
+  for (int i = 0; i <= n; ++i) out[at++] = name[i];
+  return true;
+}
+
+// Copies every "*.ptc" of `from` into `to`; false when a file could not be copied.
+bool copySettingsFiles(const char* to, const char* from) {
+  char mask[kPathSize];
+  if (!joinPath(mask, from, "*.ptc")) return false;
+  bool all = true;
+  fw::DirEntry entry;
+  unsigned err = 0;
+  if (fw::find_first(&entry, mask, &err)) {
+    do {
+      if (entry.file_attr & fw::kAttrFolder) continue;
+      char source[kPathSize];
+      char destination[kPathSize];
+      if (!joinPath(source, from, entry.file_name) || !joinPath(destination, to, entry.file_name) ||
+          !fcopy(destination, source))
+        all = false;
+    } while (fw::find_next(&entry, &err));
+  }
+  fw::find_close(&entry, &err);
+  return all;
+}
+
+void putNumber(char*& out, int value, int width) {
+  char digits[12];
+  int n = 0;
+  unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  for (int i = n; i < width; ++i) *out++ = '0';
+  while (n) *out++ = digits[--n];
+}
+
+}  // namespace
+
+void defaultBackupFolder(char* out, int year, int month, int day) {
+  for (const char* p = kPatchesFolder; *p; ++p) *out++ = *p;
+  for (const char* p = "ptc_"; *p; ++p) *out++ = *p;
+  putNumber(out, year, 1);
+  putNumber(out, month, 2);
+  putNumber(out, day, 2);
+  *out++ = '\\';
+  *out = 0;
+}
+
+int mkpath(const char* path) {
+  const int n = textLength(path);
+  if (n == 0 || n >= kPathSize) return 0;
+  unsigned err = 0;
+  if (fw::isdir(path, &err)) return 1;
+  char prefix[kPathSize];
+  for (int i = 0; i < n; ++i) {
+    if (path[i] == '\\' && i > 0) {
+      prefix[i] = 0;
+      if (!fw::isdir(prefix, &err)) fw::mkdir(prefix, &err);
+    }
+    prefix[i] = path[i];
+  }
+  prefix[n] = 0;
+  fw::mkdir(prefix, &err);
+  return fw::isdir(path, &err) ? 1 : 0;
+}
+
+int fcopy(const char* destination, const char* source) {
+  // Copied beside the destination and swapped in, so that a failed copy never leaves a half-written file.
+  char temporary[kPathSize + 4];
+  const int n = textLength(destination);
+  for (int i = 0; i < n; ++i) temporary[i] = destination[i];
+  temporary[n] = '~';
+  temporary[n + 1] = 0;
+
+  unsigned err = 0;
+  const int in = fw::fopen(source, fw::kOpenRead, fw::kModeRead, &err);
+  if (in < 0) return 0;
+  const int out = fw::fopen(temporary, fw::kOpenCreateTruncate, fw::kModeWrite, &err);
+  if (out < 0) {
+    fw::fclose(in, &err);
+    return 0;
+  }
+  int left = fw::lseek(in, 0, fw::kSeekEnd, &err, &err);
+  fw::lseek(in, 0, fw::kSeekSet, &err, &err);
+  bool whole = left >= 0;
+  void* buffer = nullptr;
+  if (whole && left > 0) {
+    buffer = fw::malloc(kCopyBuffer);
+    whole = buffer != nullptr;
+  }
+  while (whole && left > 0) {
+    const int chunk = left < kCopyBuffer ? left : kCopyBuffer;
+    whole = fw::fread(in, buffer, static_cast<std::size_t>(chunk), &err) == chunk &&
+            fw::fwrite(out, buffer, static_cast<std::size_t>(chunk), &err) == chunk;
+    left -= chunk;
+  }
+  if (buffer) fw::mfree(buffer);
+  fw::fclose(in, &err);
+  fw::fclose(out, &err);
+  if (whole && fw::rename(temporary, destination, &err)) return 1;
+  fw::unlink(temporary, &err);
+  return 0;
+}
+
+int configBackUp(const char* folder) {
+  const bool made = mkpath(folder) == 1;
+  if (made && copySettingsFiles(folder, kEditorFolder)) return 1;
+  fw::msg_box(1, "Backup failed!");
+  return -1;
+}
+
+int configRestore(const char* folder) {
+  unsigned err = 0;
+  if (textLength(folder) >= kPathSize || !fw::isdir(folder, &err)) return 0;
+  if (!fw::isdir(kEditorFolder, &err)) fw::mkdir(kEditorFolder, &err);
+  const bool all = copySettingsFiles(kEditorFolder, folder);
+  freeCatalogue();
+  patch_n = 0;
+  if (!getAllPatchData()) reloadConfigError();
+  return all ? 1 : -1;
+}
+
+}  // namespace tarvel

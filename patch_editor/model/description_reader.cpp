@@ -1,0 +1,822 @@
+#include "patch_editor/model/description_reader.h"
+
+#include "frame/services.h"
+#include "patch_editor/model/conversions.h"
+#include "patch_editor/model/paths.h"
+#include "patch_editor/model/stored_settings.h"
+
+namespace tarvel {
+
+char* cfg_buf = nullptr;
+
+namespace {
+
+// Submenus nest without limit in the format, but every walk of the tree descends once per level and the phone's
+// stack is small: deeper submenus are read into the deepest level kept.
+constexpr int kMaxLevelDepth = 32;
+// Choices of one list or option: values are bytes, so more than 256 entries can only repeat values.
+constexpr int kMaxChoices = 256;
+// Items and choices one read may create. Templates used by templates multiply; a hostile description must not
+// be able to exhaust the phone's memory.
+constexpr long kItemBudget = 1L << 18;
+
+unsigned at(const char* p) { return static_cast<unsigned char>(*p); }
+int length(const char* s) {
+  int n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+// A token as [start, end); empty when there is none.
+struct Token {
+  const char* start = nullptr;
+  int size = 0;
+};
+
+Token tokenAt(const char* p) {
+  Token t;
+  t.start = gotoMyStrStart(p);
+  if (!t.start) return t;
+  const char* end = gotoMyStrEnd(p);
+  t.size = end > t.start ? static_cast<int>(end - t.start) : 0;
+  return t;
+}
+
+// Copies a token into a record field of `capacity` bytes (always zero-terminated).
+void copyToken(char* dst, int capacity, Token t) {
+  const int n = t.size < capacity - 1 ? t.size : capacity - 1;
+  for (int i = 0; i < n; ++i) dst[i] = t.start[i];
+  dst[n] = 0;
+}
+
+// Labels are kept without backquotes and line breaks.
+int cleanLabel(char* dst, Token t) {
+  int n = 0;
+  for (int i = 0; i < t.size && n < kNameSize - 1; ++i) {
+    const char c = t.start[i];
+    if (c != '`' && c != '\n' && c != '\r') dst[n++] = c;
+  }
+  dst[n] = 0;
+  return n;
+}
+
+std::int32_t addPositions(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// A submenu or template being read.
+struct OpenLevel {
+  ItemLevel* level;
+  bool isTemplate;
+};
+
+struct Reader {
+  PatchConfig* patch = nullptr;
+  bool single = false;  // reading one patch for a reload: the next header ends it
+  OpenLevel open[kMaxLevelDepth];
+  int depth = 0;
+  int ignoredDepth = 0;  // submenus opened beyond kMaxLevelDepth, whose end blocks are still to come
+  long budget = kItemBudget;
+
+  ItemLevel* level() { return depth ? open[depth - 1].level : &patch->root; }
+  bool take() { return budget > 0 && budget-- > 0; }
+};
+
+// ---- position tests
+
+// The keyword stands as the first token: nothing but white space between the "{" and it. Returns the position
+// after the keyword.
+const char* isThatItem(const char* block, const char* key) {
+  const char* p = gotoRealPos(block + 1);
+  const int n = length(key);
+  return strncmpNoCase(p, key, n) == 0 ? p + n : nullptr;
+}
+
+// The keyword found at `found` stands directly after the "{", with only control characters between.
+bool isPrepareItem(const char* block, const char* found) {
+  for (const char* p = block + 1; p < found; ++p)
+    if (at(p) < 1 || at(p) > 31) return false;
+  return true;
+}
+
+// Where an item keyword (with its leading space) must start to be the block's second token: the last character
+// of the white space after the position token, when that character is a space.
+const char* secondTokenStart(const char* block) {
+  const char* p = gotoRealPos(block + 1);
+  while (at(p) > 32 && *p != '}') ++p;
+  const char* q = gotoRealPos(p);
+  return q > p && q[-1] == ' ' ? q - 1 : nullptr;
+}
+
+const char* firstOccurrence(const char* from, const char* key) {
+  const char* after = strstrInQuote(from, key);
+  return after ? after - length(key) : nullptr;
+}
+
+// The kind applies when the first occurrence of its first keyword, or without one the first occurrence of its
+// second, is the block's second token. The second token is found first so that most kinds cost no search.
+const char* isCurrectItem(const char* block, const char* second, const char* key1, const char* key2) {
+  if (!second) return nullptr;
+  const int n1 = length(key1);
+  if (strncmpNoCase(second, key1, n1) == 0) return firstOccurrence(block + 1, key1) == second ? second + n1 : nullptr;
+  if (!key2) return nullptr;
+  const int n2 = length(key2);
+  if (strncmpNoCase(second, key2, n2) != 0) return nullptr;
+  if (firstOccurrence(block + 1, key1)) return nullptr;
+  return firstOccurrence(block + 1, key2) == second ? second + n2 : nullptr;
+}
+
+// ---- attributes
+
+const char* attribute(const char* block, const char* key1, const char* key2 = nullptr) {
+  const char* p = strstrInQuote(block + 1, key1);
+  if (!p && key2) p = strstrInQuote(block + 1, key2);
+  return p;
+}
+
+bool readInt(const char* block, std::int32_t* out, std::int32_t max, std::int32_t min, const char* key1,
+             const char* key2 = nullptr) {
+  const char* p = attribute(block, key1, key2);
+  if (p) str2num(gotoRealPos(p), out, max, min, 0);
+  return p != nullptr;
+}
+
+const char* readByte(const char* block, std::uint8_t* out, std::int32_t max, std::int32_t min, const char* key1,
+                     const char* key2 = nullptr) {
+  const char* p = attribute(block, key1, key2);
+  if (p) str2num_char(gotoRealPos(p), out, max, min, 0);
+  return p ? gotoRealPos(p) : nullptr;
+}
+
+// The maximum of a range: after the first "." following the minimum's start, at the first decimal digit.
+const char* rangeMaximum(const char* minimum) {
+  const char* dot = strchrInQuote(minimum, '.');
+  if (!dot) return nullptr;
+  for (const char* p = dot; *p && *p != '}'; ++p)
+    if (*p >= '0' && *p <= '9') return p;
+  return nullptr;
+}
+
+const char* rangeAttribute(const char* block) {
+  const char* p = attribute(block, " r=", " range=");
+  return p ? gotoRealPos(p) : nullptr;
+}
+
+void readText(char* dst, int capacity, const char* block, const char* key1, const char* key2 = nullptr) {
+  if (const char* p = attribute(block, key1, key2)) copyToken(dst, capacity, tokenAt(p));
+}
+
+std::int32_t readMaxLength(const char* block, std::int32_t capacity) {
+  std::int32_t maxlen = 0;
+  readInt(block, &maxlen, 0, 0, "ml=", "maxlen=");
+  return maxlen > capacity ? capacity : maxlen;
+}
+
+// One 16-bit character per byte below 0x80; a byte of 0x80 or more takes the next one with it: a two-byte UTF-8
+// sequence gives its character, any other pair the lead byte as the high half.
+void readWideValue(std::uint16_t* dst, Token t) {
+  int n = 0;
+  for (int i = 0; i < t.size && n < kDataCapacity - 1; ++i) {
+    const unsigned lead = at(t.start + i);
+    if (lead < 0x80 || i + 1 >= t.size) {
+      dst[n++] = static_cast<std::uint16_t>(lead);
+      continue;
+    }
+    const unsigned next = at(t.start + ++i);
+    const bool utf8 = lead >= 0xC2 && lead <= 0xDF && next >= 0x80 && next <= 0xBF;
+    dst[n++] = static_cast<std::uint16_t>(utf8 ? ((lead & 0x1F) << 6) | (next & 0x3F) : (lead << 8) | next);
+  }
+  dst[n] = 0;
+}
+
+int hexDigit(unsigned c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+
+void readHexValue(std::uint8_t* dst, Token t) {
+  for (int i = 0; i + 1 < t.size && i / 2 < kDataCapacity; i += 2) {
+    const int high = hexDigit(at(t.start + i));
+    const int low = hexDigit(at(t.start + i + 1));
+    if (high < 0 || low < 0) return;
+    dst[i / 2] = static_cast<std::uint8_t>(16 * high + low);
+  }
+}
+
+// ---- choices
+
+// A choice label at p: quoted, or running to `stop` (or "}" or a control character). Returns its end, the
+// position after the closing backquote for a quoted label; null when the label runs off the block.
+const char* choiceLabel(const char* p, const char* blockEnd, char stop, char* label, int* labelLength) {
+  Token t;
+  const char* end;
+  if (*p == '`') {
+    t.start = p + 1;
+    const char* close = gotoNextNameQuote(p + 1);
+    if (*close != '`' || (blockEnd && close > blockEnd)) return nullptr;
+    t.size = static_cast<int>(close - t.start);
+    end = close + 1;
+  } else {
+    end = gotoStringEndByChr(p, stop);
+    if (end == p && *p != stop) return nullptr;
+    t.start = p;
+    t.size = static_cast<int>(end - p);
+    while (t.size && at(t.start + t.size - 1) <= 32) --t.size;
+  }
+  *labelLength = cleanLabel(label, t);
+  return end;
+}
+
+const char* skipValueToken(const char* p) {
+  while (at(p) > 32 && *p != '`' && *p != '}') ++p;
+  return p;
+}
+
+// Entries of a choice-list definition: the "=" follows each label directly.
+void addPrepareData(Reader& r, ChoiceList* list, const char* p, const char* blockEnd) {
+  char label[kNameSize];
+  for (int n = 0; n < kMaxChoices; ++n) {
+    p = gotoRealPos(p);
+    if (!*p || *p == '}') return;
+    int labelLength = 0;
+    const char* end = choiceLabel(p, blockEnd, '=', label, &labelLength);
+    if (!end || !r.take()) return;
+    std::uint8_t value = 0;
+    // The value stands one character after the label, which must be its "="; never read past the block.
+    const bool hasValue = *end && *end != '}';
+    if (hasValue) str2num_char(end + 1, &value, 255, 0, 0);
+    addItemToCBox(&list->items, label, labelLength, value);
+    if (!hasValue) return;
+    p = skipValueToken(end + 1);
+  }
+}
+
+// Inline choices of an option: label, "=" (spaces around it allowed), value.
+void cboxItemColon(Reader& r, OptionData* option, const char* p, const char* blockEnd) {
+  char label[kNameSize];
+  for (int n = 0; n < kMaxChoices; ++n) {
+    p = gotoRealPos(p);
+    if (!*p || *p == '}' || (blockEnd && p > blockEnd)) return;
+    int labelLength = 0;
+    const char* end = choiceLabel(p, blockEnd, '=', label, &labelLength);
+    if (!end) return;
+    const char* equals = strchrInQuote(end, '=');
+    if (!equals || !r.take()) return;
+    std::uint8_t value = 0;
+    const char* v = gotoRealPos(equals + 1);
+    str2num_char(v, &value, 255, 0, 0);
+    addItemToCBox(&option->items, label, labelLength, value);
+    p = skipValueToken(v);
+  }
+}
+
+void addPreDataToCBoxItem(Reader& r, OptionData* option, Token name) {
+  char wanted[32];
+  copyToken(wanted, sizeof wanted, name);
+  const int n = length(wanted);
+  for (PatchItem* item = r.patch->root.items; item; item = item->next) {
+    if (item->kind != ITEM_CHOICE_LIST) continue;
+    auto* list = static_cast<ChoiceList*>(item->data);
+    if (strncmpNoCase(list->name, wanted, n) != 0) continue;
+    for (CBoxItem* c = list->items; c && r.take(); c = c->next) addItemToCBox(&option->items, c->name, length(c->name), c->value);
+    return;
+  }
+}
+
+// ---- templates
+
+ItemLevel* findTemplate(PatchConfig* patch, const char* name) {
+  const int n = length(name);
+  for (PatchItem* item = patch->root.items; item; item = item->next) {
+    if (item->kind != ITEM_TEMPLATE) continue;
+    auto* level = static_cast<ItemLevel*>(item->data);
+    if (strncmpNoCase(level->name, name, n) == 0) return level;
+  }
+  return nullptr;
+}
+
+void* copyData(const PatchItem* item) {
+  const std::size_t size = itemDataSize(item->kind);
+  void* data = fw::malloc(size);
+  fw::memcpy(data, item->data, size);
+  return data;
+}
+
+void subMenuCopy(Reader& r, ItemLevel* level, const ItemLevel* from, std::int32_t base, int depth) {
+  for (const PatchItem* item = from->items; item; item = item->next) {
+    if (item->kind == ITEM_CHOICE_LIST || item->kind == ITEM_TEMPLATE) continue;
+    if (!r.take()) return;
+    const int labelLength = length(item->name);
+    if (item->kind == ITEM_SUBMENU) {
+      // A submenu has no position of its own: its copy keeps 0, so that it never stands for a stored position.
+      auto* copy = static_cast<ItemLevel*>(fw::malloc(sizeof(ItemLevel)));
+      fw::zeromem(copy, sizeof(ItemLevel));
+      fw::memcpy(copy->name, static_cast<const ItemLevel*>(item->data)->name, kNameSize);
+      if (depth < kMaxLevelDepth) subMenuCopy(r, copy, static_cast<const ItemLevel*>(item->data), base, depth + 1);
+      addItemToConfig(copy, level, ITEM_SUBMENU, 0, item->name, labelLength);
+    } else if (item->kind == ITEM_OPTION) {
+      auto* copy = static_cast<OptionData*>(copyData(item));
+      copy->items = nullptr;
+      for (const CBoxItem* c = static_cast<const OptionData*>(item->data)->items; c && r.take(); c = c->next)
+        addItemToCBox(&copy->items, c->name, length(c->name), c->value);
+      addItemToConfig(copy, level, item->kind, addPositions(base, item->bpos), item->name, labelLength);
+    } else {
+      const std::int32_t position = item->kind == ITEM_TEXT_LINE ? 0 : addPositions(base, item->bpos);
+      addItemToConfig(copyData(item), level, item->kind, position, item->name, labelLength);
+    }
+  }
+}
+
+// ---- item blocks
+
+template <typename T>
+T* newData() {
+  auto* data = static_cast<T*>(fw::malloc(sizeof(T)));
+  fw::zeromem(data, sizeof(T));
+  return data;
+}
+
+// The kinds in the order they are tried, with their keywords in search order.
+struct KindKeys {
+  std::int32_t kind;
+  const char* key1;
+  const char* key2;
+};
+constexpr std::int32_t kTemplateUse = -1;
+constexpr KindKeys kKinds[] = {
+    {ITEM_CHECKBOX, " cb ", " checkbox "},  {ITEM_XY2, " xy2 ", nullptr},
+    {ITEM_XY, " xy ", nullptr},             {ITEM_BYTE, " b ", " byte "},
+    {ITEM_INT, " int ", " i "},             {ITEM_OPTION, " o ", " option "},
+    {ITEM_COLOR, " co ", " color "},        {ITEM_ADDRESS, " a ", " address "},
+    {ITEM_SELECTFILE, " sf ", " selectfile "}, {ITEM_SELECTDIR, " sd ", " selectdir "},
+    {ITEM_STRING, " s ", " string "},       {ITEM_USTRING, " u ", " ustring "},
+    {ITEM_HEX, " h ", " hex "},             {ITEM_SLIDER, " sl ", " slider "},
+    {kTemplateUse, " usetemplate ", " usetp "}, {ITEM_TIMEINMS, " timeinms ", " ms "},
+    {ITEM_BYTE_ARRAY, " b(", " byte("},     {ITEM_INT_ARRAY, " i(", " int("},
+    {ITEM_CONST, " const ", nullptr},
+};
+
+// Default limits of the number kinds: a byte within -127..255, an int within -2^28..2^28-1.
+constexpr std::int32_t kByteMax = 255;
+constexpr std::int32_t kByteMin = 0x81;
+constexpr std::int32_t kIntMax = 0x0FFFFFFF;
+constexpr std::int32_t kIntMin = static_cast<std::int32_t>(0xF0000000u);
+constexpr std::int32_t kXyMax = 4095;
+constexpr std::int32_t kConstMaxSize = 4;
+
+void doItemJob(Reader& r, const char* block, const char* blockEnd) {
+  const char* first = gotoRealPos(block + 1);
+  if (!*first || *first == '}') return;
+  std::int32_t position = 0;
+  str2num(first, &position, 0, 0, 0);
+  position = addPositions(position, r.patch->offset);
+
+  const char* second = secondTokenStart(block);
+  const KindKeys* kind = nullptr;
+  const char* afterKey = nullptr;
+  for (const KindKeys& k : kKinds) {
+    if ((afterKey = isCurrectItem(block, second, k.key1, k.key2))) {
+      kind = &k;
+      break;
+    }
+  }
+  if (!kind) return;
+
+  const bool isArray = kind->kind == ITEM_BYTE_ARRAY || kind->kind == ITEM_INT_ARRAY;
+  const char* labelAt = afterKey;
+  if (isArray) {
+    const char* close = strchrInQuote(afterKey, ')');
+    if (close) labelAt = close + 1;
+  }
+  char label[kNameSize];
+  const Token labelToken = tokenAt(labelAt);
+  const int labelLength = cleanLabel(label, labelToken);
+
+  if (kind->kind == kTemplateUse) {
+    if (ItemLevel* tpl = findTemplate(r.patch, label)) subMenuCopy(r, r.level(), tpl, position, r.depth);
+    return;
+  }
+  if (!r.take()) return;
+
+  void* data = nullptr;
+  switch (kind->kind) {
+    case ITEM_CHECKBOX: {
+      auto* d = newData<CheckBoxData>();
+      for (const char* p = first; at(p) > 32 && *p != '}'; ++p) {
+        if (*p == '.') {
+          str2num(p + 1, &d->bit, 8, 0, 0);
+          break;
+        }
+      }
+      d->value = attribute(block, " v=", " value=") ? 1 : 0;
+      data = d;
+      break;
+    }
+    case ITEM_XY2:
+    case ITEM_XY: {
+      auto* d = newData<XyData>();
+      const struct {
+        const char* key;
+        std::uint16_t* field;
+      } fields[] = {{" x=", &d->x}, {" y=", &d->y}, {" w=", &d->w}, {" h=", &d->h}};
+      for (const auto& f : fields)
+        if (const char* p = attribute(block, f.key)) str2num_short(gotoRealPos(p), f.field, kXyMax, 0, 0);
+      data = d;
+      break;
+    }
+    case ITEM_BYTE: {
+      auto* d = newData<ByteData>();
+      d->min = kByteMin;
+      d->max = kByteMax;
+      readByte(block, &d->value, kByteMax, kByteMin, " v=", " value=");
+      if (const char* range = rangeAttribute(block)) {
+        str2num_char(range, &d->min, kByteMax, kByteMin, 0);
+        if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, kByteMax, d->min, 0);
+      }
+      data = d;
+      break;
+    }
+    case ITEM_INT: {
+      auto* d = newData<IntData>();
+      d->min = kIntMin;
+      d->max = kIntMax;
+      readInt(block, &d->value, kIntMax, kIntMin, " v=", " value=");
+      if (const char* range = rangeAttribute(block)) {
+        str2num(range, &d->min, kIntMax, kIntMin, 0);
+        if (const char* max = rangeMaximum(range)) str2num(max, &d->max, kIntMax, d->min, 0);
+      }
+      data = d;
+      break;
+    }
+    case ITEM_OPTION: {
+      auto* d = newData<OptionData>();
+      if (const char* list = strstrInQuote(block + 1, "c=")) {
+        addPreDataToCBoxItem(r, d, tokenAt(list));
+      } else {
+        const char* rest = labelToken.start ? labelToken.start + labelToken.size : labelAt;
+        if (*rest == '`') ++rest;
+        cboxItemColon(r, d, rest, blockEnd);
+      }
+      readByte(block, &d->value, 255, 0, " v=", " value=");
+      data = d;
+      break;
+    }
+    case ITEM_COLOR:
+    case ITEM_ADDRESS:
+    case ITEM_TIMEINMS: {
+      auto* d = newData<ValueData>();
+      std::int32_t value = 0;
+      readInt(block, &value, 0, 0, " v=", " value=");
+      d->value = static_cast<std::uint32_t>(value);
+      data = d;
+      break;
+    }
+    case ITEM_SELECTFILE: {
+      auto* d = newData<SelectFileData>();
+      readText(d->path, kNameSize, block, " v=", " value=");
+      readText(d->mask, sizeof d->mask, block, "mask=");
+      d->maxlen = readMaxLength(block, kNameSize);
+      data = d;
+      break;
+    }
+    case ITEM_SELECTDIR: {
+      auto* d = newData<SelectDirData>();
+      readText(d->path, kNameSize, block, " v=", " value=");
+      d->maxlen = readMaxLength(block, kNameSize);
+      data = d;
+      break;
+    }
+    case ITEM_STRING: {
+      auto* d = newData<StringData>();
+      readText(d->text, kNameSize, block, " v=", " value=");
+      // The stored text and its zero must fit the record.
+      d->maxlen = readMaxLength(block, kNameSize - 1);
+      data = d;
+      break;
+    }
+    case ITEM_USTRING: {
+      auto* d = newData<UStringData>();
+      if (const char* p = attribute(block, " v=", " value=")) readWideValue(d->text, tokenAt(p));
+      d->maxlen = readMaxLength(block, kDataCapacity - 1);
+      data = d;
+      break;
+    }
+    case ITEM_HEX: {
+      auto* d = newData<HexData>();
+      if (const char* p = attribute(block, " v=", " value=")) readHexValue(d->bytes, tokenAt(p));
+      d->count = readMaxLength(block, kDataCapacity);
+      data = d;
+      break;
+    }
+    case ITEM_SLIDER: {
+      auto* d = newData<ByteData>();
+      readByte(block, &d->value, 0, 0, " v=", " value=");
+      if (const char* range = rangeAttribute(block)) {
+        str2num_char(range, &d->min, 0, 0, 0);
+        if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, 0, 0, 0);
+      }
+      data = d;
+      break;
+    }
+    case ITEM_BYTE_ARRAY: {
+      auto* d = newData<ByteArrayData>();
+      d->max = 127;
+      str2num(afterKey, &d->count, kDataCapacity, 0, 0);
+      if (const char* p = attribute(block, " v=", " value=")) str2bytes(d->bytes, p, d->count);
+      if (const char* range = rangeAttribute(block)) {
+        str2num_char(range, &d->min, 255, 0, 0);
+        if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, 255, 0, 0);
+      }
+      data = d;
+      break;
+    }
+    case ITEM_INT_ARRAY: {
+      auto* d = newData<IntArrayData>();
+      d->max = 127;
+      str2num(afterKey, &d->count, kDataCapacity, 0, 0);
+      if (const char* p = attribute(block, " v=", " value=")) str2ints(d->numbers, p, d->count);
+      if (const char* range = rangeAttribute(block)) {
+        str2num(range, &d->min, 255, 0, 0);
+        if (const char* max = rangeMaximum(range)) str2num(max, &d->max, 255, 0, 0);
+      }
+      data = d;
+      break;
+    }
+    case ITEM_CONST: {
+      auto* d = newData<ConstData>();
+      std::int32_t value = 0;
+      readInt(block, &value, 0, 0, " v=", " value=");
+      d->value = static_cast<std::uint32_t>(value);
+      d->size = 1;
+      readInt(block, &d->size, kConstMaxSize, 0, " size=");
+      data = d;
+      break;
+    }
+    default: return;
+  }
+  addItemToConfig(data, r.level(), kind->kind, position, label, labelLength);
+}
+
+// ---- containers
+
+// The keyword found anywhere is not the tail of an end keyword ("endsubmenu", "endtemplate").
+const char* openingKeyword(const char* block, const char* key) {
+  const char* found = firstOccurrence(block + 1, key);
+  if (!found) return nullptr;
+  if (found - block > 3 && strncmpNoCase(found - 3, "end", 3) == 0) return nullptr;
+  return found + length(key);
+}
+
+void openLevel(Reader& r, const char* afterKey, bool isTemplate) {
+  if (r.depth == kMaxLevelDepth) {
+    ++r.ignoredDepth;
+    return;
+  }
+  char name[kNameSize];
+  cleanLabel(name, tokenAt(afterKey));
+  auto* level = newData<ItemLevel>();
+  fw::memcpy(level->name, name, kNameSize);
+  r.open[r.depth++] = {level, isTemplate};
+}
+
+void closeLevel(Reader& r) {
+  if (r.ignoredDepth) {
+    --r.ignoredDepth;
+    return;
+  }
+  const OpenLevel closing = r.open[--r.depth];
+  // A template belongs to the patch's root level wherever it was opened.
+  ItemLevel* parent = closing.isTemplate ? &r.patch->root : r.level();
+  addItemToConfig(closing.level, parent, closing.isTemplate ? ITEM_TEMPLATE : ITEM_SUBMENU, 0, closing.level->name,
+                  length(closing.level->name));
+}
+
+const char* submenuOpening(const char* block) {
+  if (const char* p = isThatItem(block, "sm")) return *p == '=' ? p + 1 : p;
+  return openingKeyword(block, "submenu");
+}
+
+void readInsideLevel(Reader& r, const char* block, const char* blockEnd) {
+  const bool inTemplate = r.ignoredDepth == 0 && r.open[r.depth - 1].isTemplate;
+  const bool ends = inTemplate ? (strstrInQuote(block + 1, "endtp") || strstrInQuote(block + 1, "endtemplate"))
+                               : (strstrInQuote(block + 1, "endsubmenu") || strstrInQuote(block + 1, "endsm"));
+  if (ends) {
+    closeLevel(r);
+  } else if (const char* name = submenuOpening(block)) {
+    openLevel(r, name, false);
+  } else {
+    doItemJob(r, block, blockEnd);
+  }
+}
+
+// ---- top level
+
+// A patch header: the position after its keyword, or null.
+const char* headerKeyword(const char* block) {
+  if (const char* p = strstrInQuote(block + 1, "patch=")) return p;
+  if (const char* p = strstrInQuote(block + 1, "patch ")) return p;
+  if (const char* p = isThatItem(block, "p ")) return p;
+  return isThatItem(block, "p=");
+}
+
+void copyValue(char* dst, int capacity, const char* from, const char* key1, const char* key2 = nullptr) {
+  const char* p = strstrInQuote(from, key1);
+  if (!p && key2) p = strstrInQuote(from, key2);
+  if (p) copyToken(dst, capacity, tokenAt(p));
+}
+
+void addToPatchInfo(PatchConfig* patch, const char* afterKey) {
+  PatchInfo* info = patch->info;
+  copyToken(info->name, sizeof info->name, tokenAt(afterKey));
+  copyValue(info->version, sizeof info->version, afterKey, "ver=", "version=");
+  copyValue(info->author, sizeof info->author, afterKey, "cp=", "copyright=");
+  copyValue(info->id, sizeof info->id, afterKey, "id=");
+  const char* mem = strstrInQuote(afterKey, "mem=");
+  if (!mem) mem = strstrInQuote(afterKey, "memory=");
+  if (mem) str2num(gotoRealPos(mem), &patch->memSize, 0, 0, 0);
+  patch->noProfile = strstrInQuote(afterKey, " pf=n") || strstrInQuote(afterKey, " profile=n") ? 1 : 0;
+}
+
+void addInfoToPatchInfo(PatchConfig* patch, const char* afterKey) {
+  PatchInfo* info = patch->info;
+  if (!info->otherInfo) {
+    info->otherInfo = static_cast<char*>(fw::malloc(kInfoTextSize));
+    fw::zeromem(info->otherInfo, kInfoTextSize);
+  }
+  copyToken(info->otherInfo, kInfoTextSize, tokenAt(gotoRealPos(afterKey)));
+}
+
+const char* choiceListKeyword(const char* block, const char** afterKey) {
+  static const char* const kKeys[] = {"c=", "c ", "choice"};
+  for (const char* key : kKeys) {
+    if (const char* found = firstOccurrence(block + 1, key)) {
+      *afterKey = found + length(key);
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+// Returns false when the block ends the reading (the next header of a single patch).
+bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
+  if (const char* afterKey = headerKeyword(block)) {
+    if (r.single && r.patch) return false;
+    r.patch = r.single ? newPatchConfig() : addPatchConfigList();
+    addToPatchInfo(r.patch, afterKey);
+    return true;
+  }
+  if (!r.patch) return true;
+  const char* afterKey = isThatItem(block, "of ");
+  if (!afterKey) afterKey = isThatItem(block, "offset ");
+  if (afterKey) {
+    const char* p = gotoRealPos(afterKey);
+    if (*p == '+') ++p;
+    str2num(p, &r.patch->offset, 0, 0, 0);
+    return true;
+  }
+  if ((afterKey = isThatItem(block, "info"))) {
+    addInfoToPatchInfo(r.patch, afterKey);
+    return true;
+  }
+  const char* found = choiceListKeyword(block, &afterKey);
+  if (found && isPrepareItem(block, found)) {
+    if (!r.take()) return true;
+    auto* list = newData<ChoiceList>();
+    const Token name = tokenAt(afterKey);
+    copyToken(list->name, sizeof list->name, name);
+    const char* rest = name.start ? name.start + name.size : afterKey;
+    if (*rest == '`') ++rest;
+    addPrepareData(r, list, rest, blockEnd);
+    addItemToConfig(list, &r.patch->root, ITEM_CHOICE_LIST, 0, "", 0);
+    return true;
+  }
+  if ((afterKey = isThatItem(block, "tp")) || (afterKey = openingKeyword(block, "template"))) {
+    openLevel(r, afterKey, true);
+    return true;
+  }
+  if ((afterKey = submenuOpening(block))) {
+    openLevel(r, afterKey, false);
+    return true;
+  }
+  doItemJob(r, block, blockEnd);
+  return true;
+}
+
+// The text between a "}" and the next "{" becomes a text line of the level being read.
+const char* readTextLine(Reader& r, const char* close) {
+  const char* p = close + 1;
+  while ((at(p) >= 10 && at(p) <= 32) || *p == ',') ++p;
+  if (!*p || *p == '{' || at(p) < 10) return p;
+  const char* next = gotoQuoteStart(p);
+  if (!next) return p;
+  const char* end = next;
+  while (end > p && at(end - 1) <= 32) --end;
+  if (r.patch && r.take()) {
+    auto* line = newData<TextLineData>();
+    Token t{p, static_cast<int>(end - p)};
+    copyToken(line->text, kNameSize, t);
+    addItemToConfig(line, r.level(), ITEM_TEXT_LINE, 0, "", 0);
+  }
+  return next;
+}
+
+void readBlocks(Reader& r, const char* p) {
+  while (const char* block = gotoQuoteStart(p)) {
+    const char* blockEnd = gotoQuoteEnd(block + 1);
+    const bool inside = r.depth > 0 || r.ignoredDepth > 0;
+    if (inside) {
+      readInsideLevel(r, block, blockEnd);
+    } else if (!readTopLevel(r, block, blockEnd)) {
+      break;
+    }
+    if (!blockEnd) break;
+    p = readTextLine(r, blockEnd);
+  }
+  // Without their end blocks, submenus and templates run to the end of the text.
+  while (r.depth > 0 || r.ignoredDepth > 0) closeLevel(r);
+}
+
+void freeText() {
+  if (cfg_buf) fw::mfree(cfg_buf);
+  cfg_buf = nullptr;
+}
+
+// The header block whose patch name equals `name`, or null.
+const char* findHeader(const char* name) {
+  char found[kNameSize];
+  for (const char* p = cfg_buf; (p = gotoQuoteStart(p)); ++p) {
+    const char* afterKey = headerKeyword(p);
+    if (!afterKey) continue;
+    copyToken(found, kNameSize, tokenAt(afterKey));
+    int i = 0;
+    while (found[i] && found[i] == name[i]) ++i;
+    if (found[i] == name[i]) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int loadConfig() {
+  freeText();
+  std::uint32_t size = 0;
+  unsigned err = 0;
+  if (fw::file_size(kDescriptionPath, &size, &err) != 0 || size < 1 || size > 0x7FFFFFFF) return 0;
+  const int handle = fw::fopen(kDescriptionPath, fw::kOpenRead, fw::kModeRead, &err);
+  if (handle < 0) return 0;
+  cfg_buf = static_cast<char*>(fw::malloc(size + 1));
+  std::uint32_t got = 0;
+  while (cfg_buf && got < size) {
+    const int n = fw::fread(handle, cfg_buf + got, size - got, &err);
+    if (n <= 0) break;
+    got += static_cast<std::uint32_t>(n);
+  }
+  fw::fclose(handle, &err);
+  if (got != size) {
+    freeText();
+    return 0;
+  }
+  cfg_buf[size] = 0;
+  return 1;
+}
+
+int readConfig(int flag, const char* pos, PatchConfig** single) {
+  Reader r;
+  if (flag == 1) {
+    r.single = true;
+    readBlocks(r, pos);
+    *single = r.patch;
+    return r.patch ? 1 : 0;
+  }
+  if (!loadConfig()) return 0;
+  readBlocks(r, cfg_buf);
+  freeText();
+  sortPatchConfigList();
+  return 1;
+}
+
+int getAllPatchData() {
+  if (!readConfig(0)) return 0;
+  for (PatchConfig* p = ptcfgtop; p; p = p->next) initPatchConfig(p);
+  return 1;
+}
+
+void reloadThisPatch(PatchConfig* patch) {
+  if (!patch || !loadConfig()) return;
+  PatchConfig* fresh = nullptr;
+  if (const char* header = findHeader(patch->info->name)) readConfig(1, header, &fresh);
+  freeText();
+  if (!fresh) return;
+  fresh->prev = patch->prev;
+  fresh->next = patch->next;
+  if (fresh->prev)
+    fresh->prev->next = fresh;
+  else
+    ptcfgtop = fresh;
+  if (fresh->next) fresh->next->prev = fresh;
+  freePatchConfig(patch);
+}
+
+}  // namespace tarvel

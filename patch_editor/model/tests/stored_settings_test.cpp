@@ -1,0 +1,1 @@
+#include "patch_editor/model/tests/model_fixture.h"

@@ -52,11 +52,15 @@ int maincsm_id;
 int off;
 fw::Timer mytmr;
 
+// Enters the firmware at `address` with no arguments, ignoring its result; the lowest bit of an entry address
+// chooses the instruction set, as a branch with exchange does.
+void run_address(std::uint32_t address) { fw::enter_address(address); }
+
 // Enters the firmware at the address the text spells; 1 when it did.
 int start(const char* text) {
   const std::uint32_t address = drennow::entry_address(text);
   if (address == 0) return 0;
-  fw::enter_address(address);
+  run_address(address);
   return 1;
 }
 

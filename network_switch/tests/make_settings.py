@@ -29,6 +29,7 @@ CASES = {
     "unterminated": block(b"A01234579ABC", "A0ABCDEF"),
     # One byte more than the block: Drennow takes only a file of its exact size.
     "long": block("A0123457", "A0ABCDEF") + b"\0",
+    "short": block("A0123457", "A0ABCDEF")[:-1],
 }
 
 for name, data in CASES.items():

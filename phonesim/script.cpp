@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <regex>
@@ -101,8 +102,13 @@ std::int64_t parse_date(const std::string& day, const std::string& time) {
 
 void dump_file(Phone& phone, const std::string& path) {
   auto host = phone.disks.host_path(from_utf8(path));
-  std::ifstream in(host ? *host : std::string(), std::ios::binary);
-  if (!host || !in) {
+  std::error_code error;
+  if (!host || !std::filesystem::is_regular_file(*host, error)) {
+    phone.log.raw("| no such file");
+    return;
+  }
+  std::ifstream in(*host, std::ios::binary);
+  if (!in) {
     phone.log.raw("| no such file");
     return;
   }
@@ -260,7 +266,7 @@ Script::Status Script::line(const std::string& raw, int line_number) {
       } else if (t[1].text == "tasks") {
         need(t, 2);
         for (const auto& task : phone_.tasks.all())
-          phone_.log.raw("| " + std::to_string(task.id) + " " + quoted(utf16_to_utf8(task.name)));
+          phone_.log.raw("| " + std::to_string(task.id) + " " + phonesim::quoted(utf16_to_utf8(task.name)));
       } else if (t[1].text == "file") {
         need(t, 3);
         dump_file(phone_, t[2].text);

@@ -11,11 +11,27 @@ namespace phonesim {
 
 namespace {
 
+// How the input of a conversion is cut into characters (see character_length).
+constexpr std::size_t kByte = 1;
+constexpr std::size_t kUtf16 = 2;
+constexpr std::size_t kUtf8 = 8;
+
 const char* iconv_name(CodePage page) { return page == CodePage::cp1250 ? "CP1250" : "CP1251"; }
 
 // Converts with iconv; a character the target lacks, or a broken input sequence, becomes `replacement` and the
 // conversion goes on.
 // Opening a conversion costs far more than running one: each pair is opened once and reset before use.
+// Bytes of the character at `s`: a UTF-8 sequence by its lead byte, a UTF-16 unit or surrogate pair, else one.
+std::size_t character_length(const char* s, std::size_t left, std::size_t in_unit) {
+  if (in_unit == kUtf16) return left >= 4 && (static_cast<unsigned char>(s[1]) & 0xFC) == 0xD8 ? 4 : 2;
+  if (in_unit != kUtf8) return 1;
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+  for (std::size_t i = 1; i < length; ++i)
+    if (i >= left || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 1;
+  return length;
+}
+
 struct Converters {
   std::map<std::pair<std::string, std::string>, iconv_t> open;
   ~Converters() {
@@ -51,8 +67,8 @@ std::string convert(std::string_view in, const char* from, const char* to, std::
       dst_left = out.size() - used;
       continue;
     }
-    // EILSEQ or EINVAL: skip one unit (for UTF-8 input, the whole broken sequence's first byte).
-    const std::size_t skip = std::min(in_unit, src_left);
+    // EILSEQ or EINVAL: skip the character the target lacks, or one byte of a broken sequence.
+    const std::size_t skip = std::min(character_length(src, src_left, in_unit), src_left);
     src += skip;
     src_left -= skip;
     if (dst_left < replacement.size()) {
@@ -82,20 +98,20 @@ std::u16string from_u16_bytes(const std::string& bytes) {
 }  // namespace
 
 std::string to_utf8(std::string_view phone_text, CodePage page) {
-  return convert(phone_text, iconv_name(page), "UTF-8", "?", 1);
+  return convert(phone_text, iconv_name(page), "UTF-8", "?", kByte);
 }
 std::string from_utf8(std::string_view utf8, CodePage page) {
-  return convert(utf8, "UTF-8", iconv_name(page), "?", 1);
+  return convert(utf8, "UTF-8", iconv_name(page), "?", kUtf8);
 }
 std::u16string utf8_to_utf16(std::string_view utf8) {
-  return from_u16_bytes(convert(utf8, "UTF-8", "UTF-16LE", std::string("?\0", 2), 1));
+  return from_u16_bytes(convert(utf8, "UTF-8", "UTF-16LE", std::string("?\0", 2), kUtf8));
 }
-std::string utf16_to_utf8(std::u16string_view wide) { return convert(u16_bytes(wide), "UTF-16LE", "UTF-8", "?", 2); }
+std::string utf16_to_utf8(std::u16string_view wide) { return convert(u16_bytes(wide), "UTF-16LE", "UTF-8", "?", kUtf16); }
 std::u16string to_utf16(std::string_view phone_text, CodePage page) {
-  return from_u16_bytes(convert(phone_text, iconv_name(page), "UTF-16LE", std::string("?\0", 2), 1));
+  return from_u16_bytes(convert(phone_text, iconv_name(page), "UTF-16LE", std::string("?\0", 2), kByte));
 }
 std::string from_utf16(std::u16string_view wide, CodePage page) {
-  return convert(u16_bytes(wide), "UTF-16LE", iconv_name(page), "?", 2);
+  return convert(u16_bytes(wide), "UTF-16LE", iconv_name(page), "?", kUtf16);
 }
 
 }  // namespace phonesim

@@ -1,0 +1,117 @@
+// The emulator's own rules: phone paths to host paths, phone time, and the code pages.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "phonesim/core/codepages.h"
+#include "phonesim/core/disks.h"
+#include "phonesim/core/scheduler.h"
+
+namespace phonesim {
+namespace {
+
+class PhonePaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/phonesim-paths-XXXXXX";
+    root = mkdtemp(pattern);
+    std::filesystem::create_directories(root + "/d0/Misc/Patches");
+    std::filesystem::create_directories(root + "/d4/Music");
+    std::ofstream(root + "/d0/Misc/Patches/configs.txt") << "x";
+    std::ofstream(root + "/d0/Misc/Мелодия.mp3") << "x";
+    std::ofstream(root + "/outside.txt") << "secret";
+    std::filesystem::create_symlink(root + "/outside.txt", root + "/d0/Misc/link.txt");
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  std::string root;
+};
+
+TEST_F(PhonePaths, MapOntoTheirDiskOrNowhere) {
+  Disks disks(root + "/d0", root + "/d4");
+  struct Case {
+    const char* phone;
+    const char* host;  // relative to root; nullptr: no such file
+  } cases[] = {
+      {"0:\\Misc\\Patches\\configs.txt", "/d0/Misc/Patches/configs.txt"},
+      {"0:\\misc\\PATCHES\\Configs.TXT", "/d0/Misc/Patches/configs.txt"},  // the phone's disks ignore case
+      {"0:\\Misc\\\xCC\xE5\xEB\xEE\xE4\xE8\xFF.mp3", "/d0/Misc/Мелодия.mp3"},  // a code page 1251 name
+      {"4:\\Music", "/d4/Music"},
+      {"0:\\", "/d0"},
+      {"0:\\Misc\\..\\..\\outside.txt", nullptr},
+      {"0:\\Misc\\link.txt", nullptr},  // a link could lead anywhere
+      {"0:\\Misc\\missing.txt", nullptr},
+      {"2:\\Misc", nullptr},  // no such disk
+      {"0Misc", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone);
+    const auto host = disks.host_path(c.phone);
+    if (c.host)
+      EXPECT_EQ(host.value_or("<none>"), root + c.host);
+    else
+      EXPECT_FALSE(host.has_value()) << *host;
+  }
+  EXPECT_EQ(disks.host_path("0:\\Misc\\new.txt", false).value_or("<none>"), root + "/d0/Misc/new.txt");
+  EXPECT_FALSE(disks.host_path("0:\\Nowhere\\new.txt", false)) << "only the last part may be new";
+}
+
+TEST_F(PhonePaths, ACardTakenOutFailsEveryAccessAndOpenFiles) {
+  Disks disks(root + "/d0", root + "/d4");
+  const int handle = disks.open("4:\\Music\\ring.mp3", 0x302, nullptr);
+  ASSERT_GT(handle, 0);
+  disks.set_card(false);
+  EXPECT_FALSE(disks.host_path("4:\\Music"));
+  EXPECT_EQ(disks.write(handle, "abc", 3), -1);
+  EXPECT_EQ(disks.open("4:\\Music\\other.mp3", 0x302, nullptr), -1);
+  disks.set_card(true);
+  EXPECT_EQ(disks.write(handle, "abc", 3), 3);
+}
+
+TEST_F(PhonePaths, AFullDiskMovesHalfAWrite) {
+  Disks disks(root + "/d0", std::nullopt);
+  const int handle = disks.open("0:\\full.bin", 0x302, nullptr);
+  disks.fail_write(2);
+  EXPECT_EQ(disks.write(handle, "abcd", 4), 4);
+  EXPECT_EQ(disks.write(handle, "abcd", 4), 2);
+  EXPECT_EQ(disks.write(handle, "abcd", 4), 4);
+  EXPECT_FALSE(disks.host_path("4:\\")) << "no card folder, no card";
+}
+
+TEST(PhoneTime, ZeroTicksMeanTheNextTickAndIdleTimeIsFree) {
+  Scheduler scheduler;
+  std::vector<std::uint64_t> ran;
+  scheduler.at(0, nullptr, [&] { ran.push_back(scheduler.now()); });
+  const auto cancelled = scheduler.at(5, nullptr, [&] { ran.push_back(999); });
+  scheduler.at(5, nullptr, [&] { ran.push_back(scheduler.now()); });
+  scheduler.cancel(cancelled);
+  scheduler.advance(1'000'000'000'000);
+  EXPECT_EQ(ran, (std::vector<std::uint64_t>{1, 5}));
+  EXPECT_EQ(scheduler.now(), 1'000'000'000'000u);
+}
+
+TEST(PhoneTime, AProcedureThatReArmsItselfWithZeroTicksNeverFreezesTime) {
+  Scheduler scheduler;
+  int runs = 0;
+  std::function<void()> again = [&] {
+    ++runs;
+    scheduler.at(0, nullptr, again);
+  };
+  scheduler.at(0, nullptr, again);
+  scheduler.advance(100);
+  EXPECT_EQ(runs, 100);
+}
+
+TEST(CodePages, RoundTripsAndReplacesWhatIsMissing) {
+  EXPECT_EQ(to_utf8("\xCF\xF0\xE8\xE2\xE5\xF2"), "Привет");
+  EXPECT_EQ(from_utf8("Привет"), "\xCF\xF0\xE8\xE2\xE5\xF2");
+  EXPECT_EQ(to_utf8("uv\xEDtac\xED", CodePage::cp1250), "uvítací");
+  EXPECT_EQ(from_utf8("日本"), "??");
+  EXPECT_EQ(utf16_to_utf8(utf8_to_utf16("Ёж 漢字")), "Ёж 漢字");
+  EXPECT_EQ(from_utf8(std::string("a\xFF" "b", 3)), "a?b") << "broken UTF-8 is replaced, not dropped";
+}
+
+}  // namespace
+}  // namespace phonesim

@@ -15,6 +15,9 @@ constexpr std::int16_t kSteps[89] = {
     9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int kIndexChange[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
+// The difference is summed from the halved steps, as the encoder forms it, so that the decoder's predictor follows
+// the encoder's exactly. (ffmpeg rounds it as one product, (2 * magnitude + 1) * step / 8, and so drifts from the
+// encoder by a few units within a block.)
 std::int16_t decode(unsigned code, int& predictor, int& index) {
   const int step = kSteps[index];
   int diff = step >> 3;

@@ -9,12 +9,13 @@
 
 namespace {
 
-constexpr int kItems = 4;
+constexpr int kMaxItems = 4096;  // enough for the longest lists the benchmarks scroll
 constexpr int kExtraWord = fw::kInstanceWords;  // the task's own word: the probe's menu
 
 int probe_menu = 0;
 int icons[3];
-bool switched[kItems] = {true, false, true, false};
+int items = 4;
+bool switched[kMaxItems] = {true, false, true, false};
 int drawn_x = 66, drawn_y = 88;
 
 // Soft keys
@@ -229,7 +230,7 @@ int maincsm_onmessage(void* instance, fw::Message* message) {
 }
 void maincsm_oncreate(void* instance) {
   set_header(menu_header);
-  probe_menu = fw::create_menu(&menu_desc, &menu_header, 0, kItems, nullptr);
+  probe_menu = fw::create_menu(&menu_desc, &menu_header, 0, items, nullptr);
   static_cast<fw::word*>(instance)[kExtraWord] = static_cast<fw::word>(probe_menu);
 }
 void maincsm_onclose(void*) {
@@ -240,7 +241,12 @@ const fw::TaskDescriptor MAINCSM = frame::descriptor(maincsm_onmessage, maincsm_
 
 }  // namespace
 
-FRAME_MAIN(const char*, const char*) {
+// The argument, when given, is the number of menu items.
+FRAME_MAIN(const char*, const char* argument) {
+  if (argument) {
+    items = 0;
+    for (const char* c = argument; *c >= '0' && *c <= '9' && items < kMaxItems / 10; ++c) items = items * 10 + (*c - '0');
+  }
   icons[0] = fw::picture_of(fw::kCharOff);
   icons[1] = fw::picture_of(fw::kCharOn);
   icons[2] = 0;

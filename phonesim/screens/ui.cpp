@@ -515,13 +515,29 @@ void Ui::render_popup() {
   std::vector<std::u16string> rows(1);
   const Font& font = canvas_.font();
   const int inner = kWidth - 20;
-  for (char16_t c : popup_text_) {
-    if (c == u'\n') {
-      rows.emplace_back();
-      continue;
+  // Rows break at line feeds, and between words where a row is full; a word wider than a row is cut.
+  std::size_t start = 0;
+  while (start <= popup_text_.size()) {
+    std::size_t end = popup_text_.find_first_of(u" \n", start);
+    if (end == std::u16string::npos) end = popup_text_.size();
+    const std::u16string word = popup_text_.substr(start, end - start);
+    std::u16string& row = rows.back();
+    const std::u16string joined = row.empty() ? word : row + u" " + word;
+    if (font.width(joined) <= inner || row.empty()) {
+      row = joined;
+    } else {
+      rows.push_back(word);
     }
-    if (font.width(rows.back()) + font.advance(c) > inner) rows.emplace_back();
-    rows.back() += c;
+    while (font.width(rows.back()) > inner) {
+      std::u16string& last = rows.back();
+      std::size_t fit = 0;
+      while (fit < last.size() && font.width(std::u16string_view(last).substr(0, fit + 1)) <= inner) ++fit;
+      std::u16string rest = last.substr(std::max<std::size_t>(fit, 1));
+      last.resize(std::max<std::size_t>(fit, 1));
+      rows.push_back(rest);
+    }
+    if (end < popup_text_.size() && popup_text_[end] == u'\n') rows.emplace_back();
+    start = end + 1;
   }
   const int height = static_cast<int>(rows.size()) * Font::kHeight + 8;
   const int y = std::max((kHeight - height) / 2, 0);

@@ -52,11 +52,19 @@ class Window {
   enum class Field { profile, battery, load, clock, call, card };
   const std::map<Field, Rect>& fields() const { return fields_; }
 
-  // Figures of the loop, for the benchmark: the worst and the total time of drawing and of phone work.
+  // Figures of the loop, for the benchmark, in seconds per frame.
   struct Figures {
+    struct Span {
+      double total = 0, worst = 0;
+      void add(double seconds) {
+        total += seconds;
+        if (seconds > worst) worst = seconds;
+      }
+    };
     std::uint64_t frames = 0, ticks = 0;
-    double draw_total = 0, draw_worst = 0;   // seconds per frame
-    double phone_total = 0, phone_worst = 0;  // seconds per run of the phone between two frames
+    Span phone;    // the phone's work between two frames: timers, refills, handlers
+    Span draw;     // drawing the window in memory
+    Span present;  // handing the changed rows to the display server (mostly waiting for it)
   };
   const Figures& figures() const { return figures_; }
   std::uint64_t dropouts() const { return sound_.dropouts(); }
@@ -89,6 +97,8 @@ class Window {
   SDL_Window* window_ = nullptr;
   Layout layout_;
   std::unique_ptr<Canvas> canvas_;
+  std::vector<std::uint32_t> shown_;  // what the screen shows, to hand X only the rows that changed
+  bool shown_valid_ = false;
   Font font_;
   SoundOut sound_;
   bool closed_ = false;
@@ -105,7 +115,6 @@ class Window {
   std::vector<ScriptedEvent> script_;
   std::size_t script_next_ = 0;
 
-  std::vector<std::string> melodies_;
   std::vector<LaunchEntry> entries_;
   std::size_t selected_ = 0;
   std::optional<std::string> ringtone_;  // the melody a ringing call plays

@@ -1,0 +1,13 @@
+// A phonesim built without SDL2 or libpng, or with WITH_WINDOW off.
+#include <iostream>
+
+#include "phonesim/frontends.h"
+
+namespace phonesim {
+
+int run_window(Phone&, const std::string&) {
+  std::cerr << "phonesim: this build has no window\n";
+  return 2;
+}
+
+}  // namespace phonesim

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "phonesim/window/canvas.h"
+#include "phonesim/window/font.h"
+#include "phonesim/window/layout.h"
+
+namespace phonesim::window {
+namespace {
+
+// "A" 8 wide with only its top-left pixel and bottom-right pixel set; "Ж" 16 wide with its first column set.
+constexpr const char* kHexFont =
+    "0041:80000000000000000000000000000001\n"
+    "0416:8000800080008000800080008000800080008000800080008000800080008000\n"
+    "0042:short\n"
+    "zz43:80000000000000000000000000000001\n"
+    "003F:FF000000000000000000000000000000\r\n";
+
+TEST(Font, ReadsNarrowAndWideGlyphsAndSkipsBrokenLines) {
+  Font font;
+  font.parse(kHexFont);
+  ASSERT_TRUE(font.glyph(U'A'));
+  EXPECT_EQ(font.glyph(U'A')->width, 8);
+  EXPECT_EQ(font.glyph(U'A')->rows[0], 0x8000);
+  EXPECT_EQ(font.glyph(U'A')->rows[15], 0x0100);
+  ASSERT_TRUE(font.glyph(U'Ж'));
+  EXPECT_EQ(font.glyph(U'Ж')->width, 16);
+  EXPECT_FALSE(font.glyph(U'B'));
+  EXPECT_FALSE(font.glyph(U'C'));
+  // Missing characters take the question mark's room.
+  EXPECT_EQ(font.width("AЖB"), 8 + 16 + 8);
+}
+
+TEST(Font, DecodesUtf8AndMarksBrokenSequences) {
+  EXPECT_EQ(decode_utf8("aЖ€😀"), U"aЖ€😀");
+  EXPECT_EQ(decode_utf8("a\xD0"), U"a\uFFFD");
+  EXPECT_EQ(decode_utf8("\xE2\x82x"), U"\uFFFD\uFFFDx");
+  EXPECT_EQ(decode_utf8("\xFF"), U"\uFFFD");
+}
+
+TEST(Canvas, TextLandsWhereItIsAskedAndStopsAtTheRightEdge) {
+  Font font;
+  font.parse(kHexFont);
+  Canvas canvas(40, 20);
+  EXPECT_EQ(canvas.text(font, 2, 1, "AA", 0xFF0000, 40), 18);
+  EXPECT_EQ(canvas.at(2, 1), 0xFF0000u);
+  EXPECT_EQ(canvas.at(9, 16), 0xFF0000u);
+  EXPECT_EQ(canvas.at(3, 1), 0u);
+  EXPECT_EQ(canvas.text(font, 30, 0, "AA", 0x00FF00, 40), 38) << "the second A does not fit";
+}
+
+TEST(Canvas, ScalesTheDisplayPixelForPixel) {
+  const std::uint32_t frame[] = {1, 2, 3, 4, 5, 6};  // 3 x 2
+  Canvas canvas(10, 8);
+  canvas.blit_scaled(frame, 3, 2, 1, 1, 3);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(canvas.at(1 + x, 1 + y), frame[(y / 3) * 3 + x / 3]) << x << "," << y;
+  EXPECT_EQ(canvas.at(0, 0), 0u);
+  Canvas small(5, 5);
+  small.blit_scaled(frame, 3, 2, 0, 0, 2);  // 6 wide: does not fit, draws nothing
+  EXPECT_EQ(small.at(0, 0), 0u);
+}
+
+TEST(Layout, KeysSitBelowTheDisplayApartAndInsideTheWindow) {
+  for (int desk : {600, 768, 1024, 1440}) {
+    const Layout l = Layout::make(Layout::kDisplayWidth, Layout::kDisplayHeight, desk);
+    EXPECT_GE(l.scale, 2);
+    EXPECT_EQ(l.display.w, Layout::kDisplayWidth * l.scale);
+    ASSERT_EQ(l.keys.size(), 19u);
+    for (std::size_t i = 0; i < l.keys.size(); ++i) {
+      const Rect& r = l.keys[i].rect;
+      EXPECT_GE(r.y, l.display.y + l.display.h);
+      EXPECT_LE(r.y + r.h, l.height);
+      EXPECT_EQ(l.key_at(r.x + r.w / 2, r.y + r.h / 2), &l.keys[i]);
+    }
+    EXPECT_LE(l.log.y + l.log.h, l.legend.y);
+    if (l.scale > 2) {
+      EXPECT_LE(l.height, desk) << "a larger scale only where the window still fits";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace phonesim::window

@@ -1,0 +1,49 @@
+#include "phonesim/window/keymap.h"
+
+#include <gtest/gtest.h>
+
+namespace phonesim::window {
+namespace {
+
+TEST(Keymap, PcKeysAreTheKeypadsKeys) {
+  struct Case {
+    SDL_Keycode key;
+    Uint16 mods;
+    int code;
+  } cases[] = {
+      {SDLK_UP, 0, kUp},           {SDLK_DOWN, 0, kDown},        {SDLK_LEFT, 0, kLeft},
+      {SDLK_RIGHT, 0, kRight},     {SDLK_RETURN, 0, kOk},        {SDLK_KP_ENTER, 0, kOk},
+      {SDLK_F1, 0, kLeftSoft},     {SDLK_MINUS, 0, kLeftSoft},   {SDLK_KP_MINUS, 0, kLeftSoft},
+      {SDLK_F2, 0, kRightSoft},    {SDLK_EQUALS, 0, kRightSoft}, {SDLK_KP_PLUS, 0, kRightSoft},
+      {SDLK_0, 0, '0'},            {SDLK_9, 0, '9'},             {SDLK_KP_0, 0, '0'},
+      {SDLK_KP_7, 0, '7'},         {SDLK_8, KMOD_LSHIFT, '*'},   {SDLK_3, KMOD_RSHIFT, '#'},
+      {SDLK_KP_MULTIPLY, 0, '*'},  {SDLK_HASH, 0, '#'},          {SDLK_3, 0, '3'},
+      // Keys the window keeps: with Ctrl, and the ones the phone lacks.
+      {SDLK_DOWN, KMOD_LCTRL, 0},  {SDLK_5, KMOD_LALT, 0},       {SDLK_a, 0, 0},
+      {SDLK_F3, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(phone_key(c.key, c.mods), c.code) << "key " << c.key << " mods " << c.mods;
+}
+
+TEST(Keymap, WindowKeysNeverReachThePhone) {
+  const std::pair<SDL_Keycode, Uint16> keys[] = {{SDLK_F3, 0}, {SDLK_F4, KMOD_LSHIFT}, {SDLK_F12, 0},
+                                                 {SDLK_DOWN, KMOD_LCTRL}, {SDLK_RETURN, KMOD_RCTRL}};
+  for (const auto& [key, mods] : keys) {
+    EXPECT_NE(window_command(key, mods), Command::none) << key;
+    EXPECT_EQ(phone_key(key, mods), 0) << key;
+  }
+  EXPECT_EQ(window_command(SDLK_F4, 0), Command::profile_up);
+  EXPECT_EQ(window_command(SDLK_F4, KMOD_LSHIFT), Command::profile_down);
+  EXPECT_EQ(window_command(SDLK_DOWN, 0), Command::none);
+}
+
+TEST(Keymap, NamesAreTheScriptsNames) {
+  EXPECT_EQ(key_name(kLeftSoft), "lsoft");
+  EXPECT_EQ(key_name(kDown), "down");
+  EXPECT_EQ(key_name('#'), "#");
+  EXPECT_EQ(key_name(0x1F), "31");
+}
+
+}  // namespace
+}  // namespace phonesim::window

@@ -125,7 +125,7 @@ PatchConfig* addPatchConfigList() {
 }
 
 PatchItem* addItemToConfig(void* data, ItemLevel* level, std::int32_t kind, std::int32_t bpos, const char* label,
-                           int labelLength) {
+                           int labelLength, PatchItem** tail) {
   labelLength = cappedLength(labelLength);
   auto* item = allocZeroed<PatchItem>(sizeof(PatchItem) + static_cast<std::size_t>(labelLength) + 1);
   item->bpos = bpos;
@@ -135,11 +135,12 @@ PatchItem* addItemToConfig(void* data, ItemLevel* level, std::int32_t kind, std:
   if (!level->items) {
     level->items = item;
   } else {
-    PatchItem* last = level->items;
+    PatchItem* last = tail && *tail ? *tail : level->items;
     while (last->next) last = last->next;
     last->next = item;
     item->prev = last;
   }
+  if (tail) *tail = item;
   return item;
 }
 

@@ -184,9 +184,10 @@ std::size_t itemDataSize(std::int32_t kind);
 // ---- building
 PatchConfig* newPatchConfig();
 PatchConfig* addPatchConfigList();
-// Appends an item with its label (cut to 127 characters) at the end of `level`; `data` becomes the item's.
+// Appends an item with its label (cut to 127 characters) at the end of `level`; `data` becomes the item's. A
+// reader that appends many items passes the level's last item in `tail` (kept up to date) to skip the walk.
 PatchItem* addItemToConfig(void* data, ItemLevel* level, std::int32_t kind, std::int32_t bpos, const char* label,
-                           int labelLength);
+                           int labelLength, PatchItem** tail = nullptr);
 // Appends a choice (label cut to 127 characters) to a chain of choices.
 CBoxItem* addItemToCBox(CBoxItem** items, const char* label, int labelLength, std::uint8_t value);
 void freeCBoxItems(CBoxItem* items);

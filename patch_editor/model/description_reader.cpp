@@ -68,6 +68,7 @@ std::int32_t addPositions(std::int32_t a, std::int32_t b) {
 struct OpenLevel {
   ItemLevel* level;
   bool isTemplate;
+  PatchItem* tail;
 };
 
 struct Reader {
@@ -77,8 +78,10 @@ struct Reader {
   int depth = 0;
   int ignoredDepth = 0;  // submenus opened beyond kMaxLevelDepth, whose end blocks are still to come
   long budget = kItemBudget;
+  PatchItem* rootTail = nullptr;
 
   ItemLevel* level() { return depth ? open[depth - 1].level : &patch->root; }
+  PatchItem** tail() { return depth ? &open[depth - 1].tail : &rootTail; }
   bool take() { return budget > 0 && budget-- > 0; }
 };
 
@@ -242,13 +245,12 @@ void addPrepareData(Reader& r, ChoiceList* list, const char* p, const char* bloc
     if (!*p || *p == '}') return;
     int labelLength = 0;
     const char* end = choiceLabel(p, blockEnd, '=', label, &labelLength);
-    if (!end || !r.take()) return;
+    // The value stands one character after the label, on its "=". A label that runs into the "}" has no value
+    // and ends the list: one character after it lies the next block.
+    if (!end || !*end || *end == '}' || !r.take()) return;
     std::uint8_t value = 0;
-    // The value stands one character after the label, which must be its "="; never read past the block.
-    const bool hasValue = *end && *end != '}';
-    if (hasValue) str2num_char(end + 1, &value, 255, 0, 0);
+    str2num_char(end + 1, &value, 255, 0, 0);
     addItemToCBox(&list->items, label, labelLength, value);
-    if (!hasValue) return;
     p = skipValueToken(end + 1);
   }
 }
@@ -304,7 +306,8 @@ void* copyData(const PatchItem* item) {
   return data;
 }
 
-void subMenuCopy(Reader& r, ItemLevel* level, const ItemLevel* from, std::int32_t base, int depth) {
+void subMenuCopy(Reader& r, ItemLevel* level, PatchItem** tail, const ItemLevel* from, std::int32_t base,
+                 int depth) {
   for (const PatchItem* item = from->items; item; item = item->next) {
     if (item->kind == ITEM_CHOICE_LIST || item->kind == ITEM_TEMPLATE) continue;
     if (!r.take()) return;
@@ -314,17 +317,19 @@ void subMenuCopy(Reader& r, ItemLevel* level, const ItemLevel* from, std::int32_
       auto* copy = static_cast<ItemLevel*>(fw::malloc(sizeof(ItemLevel)));
       fw::zeromem(copy, sizeof(ItemLevel));
       fw::memcpy(copy->name, static_cast<const ItemLevel*>(item->data)->name, kNameSize);
-      if (depth < kMaxLevelDepth) subMenuCopy(r, copy, static_cast<const ItemLevel*>(item->data), base, depth + 1);
-      addItemToConfig(copy, level, ITEM_SUBMENU, 0, item->name, labelLength);
+      PatchItem* copyTail = nullptr;
+      if (depth < kMaxLevelDepth)
+        subMenuCopy(r, copy, &copyTail, static_cast<const ItemLevel*>(item->data), base, depth + 1);
+      addItemToConfig(copy, level, ITEM_SUBMENU, 0, item->name, labelLength, tail);
     } else if (item->kind == ITEM_OPTION) {
       auto* copy = static_cast<OptionData*>(copyData(item));
       copy->items = nullptr;
       for (const CBoxItem* c = static_cast<const OptionData*>(item->data)->items; c && r.take(); c = c->next)
         addItemToCBox(&copy->items, c->name, length(c->name), c->value);
-      addItemToConfig(copy, level, item->kind, addPositions(base, item->bpos), item->name, labelLength);
+      addItemToConfig(copy, level, item->kind, addPositions(base, item->bpos), item->name, labelLength, tail);
     } else {
       const std::int32_t position = item->kind == ITEM_TEXT_LINE ? 0 : addPositions(base, item->bpos);
-      addItemToConfig(copyData(item), level, item->kind, position, item->name, labelLength);
+      addItemToConfig(copyData(item), level, item->kind, position, item->name, labelLength, tail);
     }
   }
 }
@@ -395,7 +400,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
   const int labelLength = cleanLabel(label, labelToken);
 
   if (kind->kind == kTemplateUse) {
-    if (ItemLevel* tpl = findTemplate(r.patch, label)) subMenuCopy(r, r.level(), tpl, position, r.depth);
+    if (ItemLevel* tpl = findTemplate(r.patch, label)) subMenuCopy(r, r.level(), r.tail(), tpl, position, r.depth);
     return;
   }
   if (!r.take()) return;
@@ -556,7 +561,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
     }
     default: return;
   }
-  addItemToConfig(data, r.level(), kind->kind, position, label, labelLength);
+  addItemToConfig(data, r.level(), kind->kind, position, label, labelLength, r.tail());
 }
 
 // ---- containers
@@ -578,7 +583,7 @@ void openLevel(Reader& r, const char* afterKey, bool isTemplate) {
   cleanLabel(name, tokenAt(afterKey));
   auto* level = newData<ItemLevel>();
   fw::memcpy(level->name, name, kNameSize);
-  r.open[r.depth++] = {level, isTemplate};
+  r.open[r.depth++] = {level, isTemplate, nullptr};
 }
 
 void closeLevel(Reader& r) {
@@ -589,8 +594,9 @@ void closeLevel(Reader& r) {
   const OpenLevel closing = r.open[--r.depth];
   // A template belongs to the patch's root level wherever it was opened.
   ItemLevel* parent = closing.isTemplate ? &r.patch->root : r.level();
+  PatchItem** tail = closing.isTemplate ? &r.rootTail : r.tail();
   addItemToConfig(closing.level, parent, closing.isTemplate ? ITEM_TEMPLATE : ITEM_SUBMENU, 0, closing.level->name,
-                  length(closing.level->name));
+                  length(closing.level->name), tail);
 }
 
 const char* submenuOpening(const char* block) {
@@ -664,6 +670,7 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
   if (const char* afterKey = headerKeyword(block)) {
     if (r.single && r.patch) return false;
     r.patch = r.single ? newPatchConfig() : addPatchConfigList();
+    r.rootTail = nullptr;
     addToPatchInfo(r.patch, afterKey);
     return true;
   }
@@ -689,7 +696,7 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
     const char* rest = name.start ? name.start + name.size : afterKey;
     if (*rest == '`') ++rest;
     addPrepareData(r, list, rest, blockEnd);
-    addItemToConfig(list, &r.patch->root, ITEM_CHOICE_LIST, 0, "", 0);
+    addItemToConfig(list, &r.patch->root, ITEM_CHOICE_LIST, 0, "", 0, &r.rootTail);
     return true;
   }
   if ((afterKey = isThatItem(block, "tp")) || (afterKey = openingKeyword(block, "template"))) {
@@ -717,7 +724,7 @@ const char* readTextLine(Reader& r, const char* close) {
     auto* line = newData<TextLineData>();
     Token t{p, static_cast<int>(end - p)};
     copyToken(line->text, kNameSize, t);
-    addItemToConfig(line, r.level(), ITEM_TEXT_LINE, 0, "", 0);
+    addItemToConfig(line, r.level(), ITEM_TEXT_LINE, 0, "", 0, r.tail());
   }
   return next;
 }

@@ -10,6 +10,7 @@ void attach_screens(Phone& phone) {
   auto ui = std::make_unique<Ui>(phone);
   register_ui_services(phone, *ui);
   register_drawing_services(phone, *ui);
+  register_editor_services(phone);
   phone.set_screens(std::move(ui));
 }
 

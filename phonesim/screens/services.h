@@ -8,5 +8,6 @@ class Ui;
 
 void register_ui_services(Phone& phone, Ui& ui);
 void register_drawing_services(Phone& phone, Ui& ui);
+void register_editor_services(Phone& phone);
 
 }  // namespace phonesim

@@ -236,6 +236,9 @@ void register_ui_services(Phone& phone, Ui& ui) {
     screen->ghook = desc->ghook;
     screen->locret = desc->locret;
     ui.read_softkeys(*screen, desc->softkeys);
+    // An input screen's own soft keys confirm and go back; a menu's codes in its table stand for them.
+    if (screen->soft[0].code == fw::kSoftLeftMenu) screen->soft[0] = {fw::kSoftOk, u"OK", false};
+    if (screen->soft[1].code == fw::kSoftRightMenu) screen->soft[1] = {fw::kSoftBack, u"Back", false};
     screen->lines.lines = std::move(queue->second);
     screen->lines.focus_on(1);
     lines->queues.erase(queue);
@@ -279,6 +282,12 @@ void register_ui_services(Phone& phone, Ui& ui) {
       ui.by_gui(a[0]);
       return fw::word{0};
     });
+
+  /* the patch scanner */
+  phone.add_service(0xBE, [](Phone& p, const Args&) {
+    p.log.event("scanner");
+    return fw::word{0};
+  });
 
   /* texts */
   phone.add_service(0x11F, [](Phone& p, const Args& a) {

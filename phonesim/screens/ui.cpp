@@ -60,6 +60,20 @@ std::string shown(std::u16string_view text) {
   return utf16_to_utf8(out);
 }
 
+bool valid_utf8(std::string_view text, bool& wide) {
+  wide = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (more < 0 || i + static_cast<std::size_t>(more) >= text.size()) return false;
+    for (int k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
+    wide = wide || more > 0;
+    i += static_cast<std::size_t>(more) + 1;
+  }
+  return true;
+}
+
 void draw_picture(Canvas& canvas, int x, int y, int picture, Rgba ink) {
   if (picture == fw::kCharOn || picture == fw::kCharOff) {
     canvas.outline({x, y + 3, x + 10, y + 13}, ink);
@@ -94,6 +108,11 @@ int draw_line_text(Canvas& canvas, Box box, std::u16string_view text, Rgba ink) 
 }
 
 }  // namespace
+
+std::u16string screen_text(std::string_view text) {
+  bool wide = false;
+  return valid_utf8(text, wide) && wide ? utf8_to_utf16(text) : to_utf16(text);
+}
 
 Ui::Ui(Phone& phone) : phone_(phone), canvas_(display::kWidth, display::kHeight, Font::unifont()) {}
 
@@ -215,7 +234,7 @@ SoftLabel Ui::read_softkey(const fw::SoftKey& key) {
   SoftLabel label;
   label.code = key.code;
   if (key.text && phone_.known_memory(key.text, 1))
-    label.text = to_utf16(read_text(key.text, 64));
+    label.text = screen_text(read_text(key.text, 64));
   else
     label.picture = key.text != 0;
   return label;
@@ -230,7 +249,7 @@ void Ui::read_softkeys(Screen& screen, const fw::SoftKeyTable* table) {
 
 void Ui::refresh_title(Screen& screen) {
   if (screen.header && phone_.known_memory(reinterpret_cast<fw::word>(screen.header), sizeof(fw::Header)))
-    screen.title = to_utf16(read_text(reinterpret_cast<fw::word>(screen.header->text), 128));
+    screen.title = screen_text(read_text(reinterpret_cast<fw::word>(screen.header->text), 128));
 }
 
 void Ui::send_event(Screen& screen, int event) {
@@ -303,7 +322,7 @@ void Ui::dispatch_key(Screen& screen, int event, int code) {
 }
 
 void Ui::firmware_soft(Screen& screen, std::uint16_t code) {
-  if (code == fw::kSoftRightMenu) return close(screen, 0);
+  if (code == fw::kSoftRightMenu || code == fw::kSoftBack) return close(screen, 0);
   if (code != fw::kSoftLeftMenu && code != fw::kSoftMiddleMenu) return;
   if (screen.option_proc) {
     // The firmware's option menu gives way to what its item opens.

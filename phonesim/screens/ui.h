@@ -26,6 +26,10 @@ constexpr int kRows = (kHeight - kHeaderHeight - kSoftHeight) / kRowHeight;
 
 constexpr int kMsgScreenClosed = 152;
 
+// Titles and soft key labels are 8-bit texts in the phone's code page, or in UTF-8 where the firmware's own
+// texts for other languages need it (a text that is valid UTF-8 with characters beyond ASCII is read as such).
+std::u16string screen_text(std::string_view text);
+
 struct MenuRow {
   std::u16string text;
   std::vector<int> icons;  // picture numbers, as the item's icon list gives them

@@ -53,6 +53,7 @@ void menu_item(fw::Gui* gui, int n) {
 
 void open_lines();
 void open_drawn();
+void open_static();
 
 int menu_key(fw::Gui* gui, fw::GuiMessage* message) {
   if (message->event != fw::kKeyPressed) return 0;
@@ -60,6 +61,9 @@ int menu_key(fw::Gui* gui, fw::GuiMessage* message) {
   switch (message->key) {
     case fw::kKeyRightSoft:
       return 0;
+    case '#':
+      open_static();
+      return -1;
     case fw::kKeyLeftSoft:
     case fw::kKeyEnter:
       if (n == 0) open_lines();
@@ -82,6 +86,25 @@ void menu_event(fw::Gui*, int event) {
 const fw::MenuDesc menu_desc = {fw::kMenuFlags, menu_key, menu_event, &menu_table, fw::kMenuDynamic, menu_item,
                                 nullptr, nullptr, 0};
 
+// ---- a static menu: its items' procedures close it and tell which ran
+fw::Header static_header = {{0, 0, 0, 0}, 0, "Static"};
+void static_first(fw::Gui*) {
+  fw::close_top(1);
+  fw::show_msg(1, "static First");
+}
+void static_second(fw::Gui*) {
+  fw::close_top(1);
+  fw::show_msg(1, "static Second");
+}
+const fw::MenuItem static_items[] = {{0, "First"}, {0, "Second"}};
+const fw::ItemProc static_procs[] = {static_first, static_second};
+const fw::MenuDesc static_desc = {fw::kMenuFlags, nullptr, menu_event, &menu_table, fw::kMenuStatic, nullptr,
+                                  static_items, static_procs, 2};
+void open_static() {
+  set_header(static_header);
+  fw::create_menu(&static_desc, &static_header, 0, 2, nullptr);
+}
+
 // ---- the input screen: a typed line, a choice, a check box
 const char* const choices[] = {"Red", "Green", "Blue"};
 char typed[32] = "Ann";
@@ -89,9 +112,24 @@ int choice = 2;
 bool box = true;
 fw::WideText* work;
 
+// The firmware's option menu of the name line: one item of the probe's, which writes into the line.
+void name_option(fw::OptionItemEvent* event) {
+  if (event->kind == 0) fw::wsprintf(event->text, "%t", "Pick Zed");
+  if (event->kind == 1) {
+    auto* gui = static_cast<fw::Gui*>(event->user);
+    const fw::LineView* line = fw::focused_line_view(gui);
+    fw::wsprintf(work, "Zed%d", static_cast<int>(line->max_length));
+    fw::set_line_text(gui, fw::focused_line(gui), work);
+  }
+}
+
 int lines_key(fw::Gui* gui, fw::GuiMessage* message) {
   if (message->softkey == fw::kSoftOk) return 1;
   if (message->softkey == fw::kSoftBack) return 255;
+  if (message->event == fw::kKeyPressed && message->key == fw::kKeyEnter && fw::focused_line(gui) == 2) {
+    fw::option_menu(gui, name_option, gui);
+    return -1;
+  }
   if (message->event == fw::kKeyPressed && message->key == fw::kKeyEnter && fw::focused_line(gui) == 6) {
     box = !box;
     return -1;

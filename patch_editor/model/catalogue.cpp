@@ -215,6 +215,12 @@ void sortPatchConfigList() {
   constexpr std::int32_t kExchangeSortLimit = 4096;
   std::int32_t length = 0;
   for (PatchConfig* p = ptcfgtop; p; p = p->next) ++length;
+  PatchConfig** original = nullptr;
+  if (length <= kExchangeSortLimit && length > 1) {
+    original = static_cast<PatchConfig**>(fw::malloc(sizeof(PatchConfig*) * static_cast<std::size_t>(length)));
+    std::int32_t i = 0;
+    for (PatchConfig* p = ptcfgtop; p; p = p->next) original[i++] = p;
+  }
   ptcfgtop = sortByName(ptcfgtop, length);
   bool equalNames = false;
   PatchConfig* prev = nullptr;
@@ -222,7 +228,16 @@ void sortPatchConfigList() {
     p->prev = prev;
     if (prev && compareNames(prev, p) == 0) equalNames = true;
   }
-  if (equalNames && length <= kExchangeSortLimit) exchangeSort();
+  if (!original) return;
+  if (equalNames) {
+    for (std::int32_t i = 0; i < length; ++i) {
+      original[i]->prev = i ? original[i - 1] : nullptr;
+      original[i]->next = i + 1 < length ? original[i + 1] : nullptr;
+    }
+    ptcfgtop = original[0];
+    exchangeSort();
+  }
+  fw::mfree(original);
 }
 
 PatchConfig* getPatchConfigItem(int index) {

@@ -64,6 +64,9 @@ int menu_key(fw::Gui* gui, fw::GuiMessage* message) {
     case '#':
       open_static();
       return -1;
+    case '0':
+      // A handle the firmware never gave out: the probe is stopped at the door.
+      return fw::menu_cursor(reinterpret_cast<fw::Gui*>(&probe_menu));
     case fw::kKeyLeftSoft:
     case fw::kKeyEnter:
       if (n == 0) open_lines();

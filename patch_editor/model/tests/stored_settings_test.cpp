@@ -210,8 +210,9 @@ TEST_F(StoredSettings, NothingOutsideTheImage) {
   EXPECT_EQ(savePatchConfig(p), 1);
   const Bytes b = file("0000edge.ptc");
   ASSERT_EQ(b.size(), 2048u);
-  EXPECT_EQ(b[0], 0x7F - 0x7F + p->onOff);
+  EXPECT_EQ(b[0], 0x5A);
   EXPECT_EQ(b[2046], 0x5A);
+  EXPECT_EQ(b[2047], 0);  // the int at 2047 would reach beyond the image
 }
 
 TEST_F(StoredSettings, FailedWriteKeepsTheOldFile) {

@@ -268,8 +268,10 @@ void Ui::activate_soon() {
 
 void Ui::activate_top() {
   closing_.clear();
-  Screen* screen = top();
-  if (!screen) return;
+  if (stack_.empty()) return;
+  // Its handlers may fault and take the screen with their image: it stays alive until they return.
+  std::shared_ptr<Screen> keep = stack_.back();
+  Screen* screen = keep.get();
   if (screen->kind == Screen::Kind::drawn) {
     auto* gui = screen->drawn;
     if (gui->methods->focus) phone_.guest(screen->image, [&] { gui->methods->focus(gui); });
@@ -431,9 +433,10 @@ void Ui::refresh_rows(Screen& screen) {
 void Ui::prepare() {
   if (!dirty_) return;
   dirty_ = false;
-  if (Screen* screen = top()) {
-    refresh_title(*screen);
-    if (screen->kind == Screen::Kind::menu) refresh_rows(*screen);
+  std::shared_ptr<Screen> keep = stack_.empty() ? nullptr : stack_.back();
+  if (keep) {
+    refresh_title(*keep);
+    if (keep->kind == Screen::Kind::menu) refresh_rows(*keep);
   }
   render();
 }
@@ -441,7 +444,8 @@ void Ui::prepare() {
 void Ui::render() {
   canvas_.reset_clip();
   canvas_.fill({0, 0, display::kWidth - 1, display::kHeight - 1}, kWhite);
-  if (Screen* screen = top()) {
+  std::shared_ptr<Screen> keep = stack_.empty() ? nullptr : stack_.back();
+  if (Screen* screen = keep.get()) {
     switch (screen->kind) {
       case Screen::Kind::menu: render_menu(*screen); break;
       case Screen::Kind::input: render_input(*screen); break;
@@ -491,12 +495,23 @@ void Ui::render_menu(Screen& screen) {
   }
 }
 
+int Ui::first_line(Screen& screen) {
+  // The lines shown follow the focus, with the label above a focused value line in view.
+  const int focus = screen.lines.focus();
+  const int count = static_cast<int>(screen.lines.lines.size());
+  int& top = screen.line_top;
+  if (focus && focus - 1 < top) top = std::max(focus - 1, 1);
+  if (focus && focus >= top + display::kRows) top = focus - display::kRows + 1;
+  top = std::clamp(top, 1, std::max(count - display::kRows + 1, 1));
+  return top;
+}
+
 void Ui::render_input(Screen& screen) {
   using namespace display;
   render_chrome(screen);
   LineEditor& lines = screen.lines;
   const int count = static_cast<int>(lines.lines.size());
-  const int first = std::clamp(lines.focus() - kRows + 1, 1, std::max(count - kRows + 1, 1));
+  const int first = first_line(screen);
   for (int i = 0; i < kRows && first + i <= count; ++i) {
     const int n = first + i;
     const Line& line = *lines.line(n);
@@ -596,7 +611,7 @@ std::vector<std::string> Ui::dump_body(Screen& screen) {
   } else if (screen.kind == Screen::Kind::input) {
     LineEditor& lines = screen.lines;
     const int count = static_cast<int>(lines.lines.size());
-    const int first = std::clamp(lines.focus() - display::kRows + 1, 1, std::max(count - display::kRows + 1, 1));
+    const int first = first_line(screen);
     const int last = std::min(first + display::kRows - 1, count);
     for (int n = first; n <= last; ++n) {
       const Line& line = *lines.line(n);
@@ -604,10 +619,8 @@ std::vector<std::string> Ui::dump_body(Screen& screen) {
       if (line.type == line_type::kLabel && next && line_type::focusable(next->type)) {
         out.push_back(mark(n + 1 == lines.focus()) + shown(line.text) + " = " + shown(next->text));
         ++n;
-      } else if (line_type::focusable(line.type)) {
-        out.push_back(mark(n == lines.focus()) + "= " + shown(line.text));
       } else {
-        out.push_back(mark(false) + shown(line.text));
+        out.push_back(mark(n == lines.focus()) + shown(line.text));
       }
     }
   } else {

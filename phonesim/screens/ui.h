@@ -64,6 +64,7 @@ struct Screen {
 
   // input screens
   LineEditor lines;
+  int line_top = 1;  // the first line shown
   fw::LineView* view = nullptr;
 
   // drawn screens
@@ -127,6 +128,7 @@ class Ui : public Screens {
   void render();
   void render_menu(Screen& screen);
   void render_input(Screen& screen);
+  int first_line(Screen& screen);
   void render_drawn(Screen& screen);
   void render_chrome(Screen& screen);
   void render_popup();

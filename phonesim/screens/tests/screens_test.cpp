@@ -7,6 +7,7 @@
 
 #include "phonesim/screens/canvas.h"
 #include "phonesim/screens/screen_model.h"
+#include "phonesim/screens/ui.h"
 
 namespace phonesim {
 namespace {
@@ -177,6 +178,20 @@ TEST(MenuState, CursorGoesRoundAndStaysInView) {
   menu.set_count(0);
   menu.move(1);
   EXPECT_EQ(menu.cursor, 0);
+}
+
+TEST(ScreenText, ReadsCodePage1251UnlessTheTextIsUtf8) {
+  const struct {
+    const char* bytes;
+    std::u16string shown;
+  } cases[] = {
+      {"Options", u"Options"},
+      {"Probe \xcc\xe5\xed\xfe", u"Probe Меню"},           // code page 1251
+      {"\xe9\x80\x89\xe6\x8b\xa9", u"选择"},                 // UTF-8
+      {"\xd0\xc0", u"РА"},                                 // a lead byte without its continuation: 1251
+      {"\xe9\x80", u"й\u0402"},                            // a sequence cut short: 1251
+  };
+  for (const auto& c : cases) EXPECT_EQ(screen_text(c.bytes), c.shown) << c.bytes;
 }
 
 }  // namespace

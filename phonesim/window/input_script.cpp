@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_keyboard.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace phonesim::window {
@@ -22,6 +23,7 @@ bool key_event(const std::string& spec, bool down, SDL_Event& event) {
       break;
     }
   }
+  std::replace(name.begin(), name.end(), '_', ' ');
   const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
   if (key == SDLK_UNKNOWN) return false;
   event = {};

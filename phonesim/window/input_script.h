@@ -1,7 +1,8 @@
 // Scripted input for the window: PC key strokes and mouse clicks at given ticks after the window opened, turned
 // into the same SDL events the keyboard and the mouse send, so a test drives exactly what a person drives.
 //
-//   <tick> down|up KEY      KEY is an SDL key name ("Down", "Return", "F3"), optionally "Shift+", "Ctrl+" before
+//   <tick> down|up KEY      KEY is an SDL key name ("Down", "Return", "F3", "=", "Keypad_Enter" with "_" for a
+//                           blank), optionally with "Shift+", "Ctrl+" before
 //   <tick> click|rclick X Y  a left or right click at window pixel X, Y
 //   <tick> close             the window's close button
 // Blank lines and lines starting with "#" are skipped.

@@ -40,7 +40,10 @@ class Window {
   // Opens the window (SDL video and audio must be initialised); false with the reason.
   bool open(std::string& why);
   // Input to push as the clock reaches each event's tick (counted from the opening).
-  void play(std::vector<ScriptedEvent> script) { script_ = std::move(script); }
+  void play(std::vector<ScriptedEvent> script) {
+    script_ = std::move(script);
+    script_next_ = 0;
+  }
   // One turn of the loop: the input due, phone time up to the clock, a new frame. False once closed.
   bool turn();
   // Logs what a listener would want to know at the end: the sound's dropouts.
@@ -68,6 +71,7 @@ class Window {
   };
   const Figures& figures() const { return figures_; }
   std::uint64_t dropouts() const { return sound_.dropouts(); }
+  double sound_played() const { return sound_.seconds_played(); }
 
  private:
   void handle(const SDL_Event& event);

@@ -23,7 +23,7 @@ TEST_F(InputScript, ReadsKeysWithModifiersClicksAndClose) {
       "# comment\n"
       "\n"
       "10 down Shift+3\n"
-      "12 up Return\n"
+      "12 up Keypad_Enter\n"
       "20 down Ctrl+Shift+Down\n"
       "30 rclick 100 7\n"
       "40 close\n");
@@ -36,8 +36,8 @@ TEST_F(InputScript, ReadsKeysWithModifiersClicksAndClose) {
   EXPECT_EQ(events[0].events[0].key.keysym.sym, SDLK_3);
   EXPECT_EQ(events[0].events[0].key.keysym.mod, KMOD_LSHIFT);
   EXPECT_EQ(events[1].events[0].type, SDL_KEYUP);
-  EXPECT_EQ(events[1].events[0].key.keysym.sym, SDLK_RETURN);
-  EXPECT_EQ(events[1].events[0].key.keysym.scancode, SDL_SCANCODE_RETURN);
+  EXPECT_EQ(events[1].events[0].key.keysym.sym, SDLK_KP_ENTER);
+  EXPECT_EQ(events[1].events[0].key.keysym.scancode, SDL_SCANCODE_KP_ENTER);
   EXPECT_EQ(events[2].events[0].key.keysym.mod, KMOD_LCTRL | KMOD_LSHIFT);
   ASSERT_EQ(events[3].events.size(), 2u);
   EXPECT_EQ(events[3].events[0].type, SDL_MOUSEBUTTONDOWN);

@@ -1,0 +1,259 @@
+// The window on a (virtual) X server, driven by scripted PC keys and clicks through SDL's event queue, the path
+// the keyboard and the mouse take. The clock is the test's: every run sees the same ticks.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "phonesim/window/window.h"
+
+namespace phonesim::window {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A display whose pixels are all different, and a record of the keys that reach the screens.
+class FakeScreens : public Screens {
+ public:
+  explicit FakeScreens(Phone& phone) : phone_(phone), pixels_(Layout::kDisplayWidth * Layout::kDisplayHeight) {
+    for (std::size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = std::uint32_t(i * 2654435761u) & 0xFFFFFF;
+  }
+  struct Key {
+    std::uint64_t tick;
+    int event, code;
+    bool operator==(const Key&) const = default;
+  };
+  std::vector<Key> keys;
+  std::vector<std::uint32_t>& pixels() { return pixels_; }
+
+  void key(int event, int code) override { keys.push_back({phone_.scheduler.now(), event, code}); }
+  void type(const std::u16string&) override {}
+  void dump(Log&) override {}
+  bool shot(const std::string&) override { return false; }
+  void image_gone(Image*) override {}
+  void popup(int, const std::string&) override {}
+  Frame frame() override { return {Layout::kDisplayWidth, Layout::kDisplayHeight, pixels_.data()}; }
+
+ private:
+  Phone& phone_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+std::ostream& operator<<(std::ostream& out, const FakeScreens::Key& k) {
+  return out << "{" << k.tick << ", " << k.event << ", " << k.code << "}";
+}
+
+class WindowOnX : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO), 0) << SDL_GetError();
+  }
+  static void TearDownTestSuite() { SDL_Quit(); }
+
+  void SetUp() override {
+    char pattern[] = "/tmp/window-xvfb-XXXXXX";
+    root_ = mkdtemp(pattern);
+    for (const char* folder : {"disk0", "disk4", "elf", "shots"}) fs::create_directories(root_ + "/" + folder);
+    // A melody on the card, and a stand-in ringtone player that only shows how it was started.
+    std::ofstream(root_ + "/disk4/ring.mp3") << "x";
+    fs::copy_file(std::string(TEST_ELF_DIR) + "/Tamsel.elf", root_ + "/elf/Tamsel.elf");
+    fs::copy_file(std::string(TEST_ELF_DIR) + "/Tamsel.elf", root_ + "/elf/Tolvane.elf");
+    Phone::Options options;
+    options.disk0 = root_ + "/disk0";
+    options.disk4 = root_ + "/disk4";
+    options.elf_dir = root_ + "/elf";
+    phone_ = std::make_unique<Phone>(options);
+    phone_->log.set_quiet(true);
+    auto screens = std::make_unique<FakeScreens>(*phone_);
+    screens_ = screens.get();
+    phone_->set_screens(std::move(screens));
+    window_ = std::make_unique<Window>(*phone_, root_ + "/shots", [this] { return seconds_; });
+    std::string why;
+    ASSERT_TRUE(window_->open(why)) << why;
+  }
+  void TearDown() override {
+    window_.reset();
+    phone_->quit();
+    phone_.reset();
+    fs::remove_all(root_);
+  }
+
+  void play(const std::string& script) {
+    std::istringstream in(script);
+    std::vector<ScriptedEvent> events;
+    std::string why;
+    ASSERT_TRUE(read_input_script(in, events, why)) << why;
+    window_->play(std::move(events));
+  }
+  // Turns of the loop, a frame's worth of ticks (about 4) each, until `ticks` have passed.
+  void run(std::uint64_t ticks) {
+    const std::uint64_t end = phone_->scheduler.now() + ticks;
+    while (phone_->scheduler.now() < end) {
+      seconds_ += 4.0 / 216;
+      ASSERT_TRUE(window_->turn());
+    }
+  }
+  std::string log_text() {
+    std::string text;
+    for (const std::string& line : log_) text += line + "\n";
+    return text;
+  }
+  // Takes the log from the window's pane.
+  void keep_log() {
+    phone_->log.set_listener([this](const std::string& line) { log_.push_back(line); });
+  }
+  std::uint32_t at(int x, int y) const { return window_->canvas().at(x, y); }
+  Rect key_rect(int code) const {
+    for (const DrawnKey& key : window_->layout().keys)
+      if (key.code == code) return key.rect;
+    return {};
+  }
+
+  std::string root_;
+  double seconds_ = 0;
+  std::unique_ptr<Phone> phone_;
+  FakeScreens* screens_ = nullptr;
+  std::unique_ptr<Window> window_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(WindowOnX, HeldKeysRepeatAndEveryKeyIsReleasedAsTheFirmwareSendsIt) {
+  const std::uint64_t t0 = phone_->scheduler.now();
+  play("5 down Down\n170 up Down\n180 down Shift+3\n182 up Shift+3\n"
+       "190 down Ctrl+Down\n192 up Ctrl+Down\n200 down F1\n202 up F1\n204 down =\n206 up =\n");
+  run(60);
+  const Rect down = key_rect(kDown);
+  const std::uint32_t held = at(down.x + 2, down.y + 2);
+  run(160);
+  EXPECT_NE(at(down.x + 2, down.y + 2), held) << "the drawn key shows it is held, then let go";
+  const std::vector<FakeScreens::Key> expected = {
+      {t0 + 5, kPressed, kDown},      {t0 + 113, kRepeating, kDown}, {t0 + 135, kRepeating, kDown},
+      {t0 + 157, kRepeating, kDown},  {t0 + 170, kReleased, kDown},  {t0 + 180, kPressed, '#'},
+      {t0 + 182, kReleased, '#'},     {t0 + 200, kPressed, kLeftSoft}, {t0 + 202, kReleased, kLeftSoft},
+      {t0 + 204, kPressed, kRightSoft}, {t0 + 206, kReleased, kRightSoft},
+  };
+  EXPECT_EQ(screens_->keys, expected);
+}
+
+TEST_F(WindowOnX, TheDisplayShowsTheScreensFramePixelForPixelAtItsScale) {
+  run(4);
+  const Layout& l = window_->layout();
+  auto check = [&] {
+    for (int y = 0; y < l.display.h; ++y)
+      for (int x = 0; x < l.display.w; ++x) {
+        const std::uint32_t want = screens_->pixels()[std::size_t(y / l.scale) * Layout::kDisplayWidth + x / l.scale];
+        if (at(l.display.x + x, l.display.y + y) != want) return ::testing::AssertionFailure() << x << "," << y;
+      }
+    return ::testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(check());
+  screens_->pixels().assign(screens_->pixels().size(), 0x123456);
+  run(4);
+  EXPECT_TRUE(check()) << "the next frame shows what the screens drew since";
+}
+
+TEST_F(WindowOnX, ClicksWorkTheDrawnKeysAndTheStatusLine) {
+  keep_log();
+  run(4);
+  const Rect five = key_rect('5');
+  const Rect call = window_->fields().at(Window::Field::call);
+  const Rect profile = window_->fields().at(Window::Field::profile);
+  const Rect battery = window_->fields().at(Window::Field::battery);
+  std::ostringstream script;
+  script << "1 click " << five.x + 5 << " " << five.y + 5 << "\n"
+         << "2 rclick " << profile.x + 2 << " " << profile.y + 2 << "\n"
+         << "3 rclick " << battery.x + 2 << " " << battery.y + 2 << "\n"
+         << "4 down F7\n5 up F7\n6 down F9\n7 up F9\n";
+  play(script.str());
+  run(8);
+  ASSERT_EQ(screens_->keys.size(), 2u);
+  EXPECT_EQ(screens_->keys[0].event, kPressed);
+  EXPECT_EQ(screens_->keys[0].code, '5');
+  EXPECT_EQ(screens_->keys[1].event, kReleased);
+  EXPECT_EQ(phone_->devices.profile, 7);
+  EXPECT_EQ(phone_->devices.battery, 90);
+  EXPECT_EQ(phone_->devices.load, 0u) << "load stays within 0 to 100";
+  EXPECT_FALSE(phone_->devices.clock_high);
+
+  // A call rings with the melody on the card: the window starts the player with the path as it stands.
+  play("0 click " + std::to_string(call.x + 2) + " " + std::to_string(call.y + 2) + "\n2 down F3\n3 up F3\n4 down F3\n5 up F3\n");
+  run(8);
+  EXPECT_EQ(phone_->devices.call, Devices::Call::none);
+  const std::string log = log_text();
+  EXPECT_NE(log.find("window key press 5\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("window set profile 7\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("window set call ringing\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("start Tolvane 4:\\ring.mp3\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("window set call active\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("window set call none\n"), std::string::npos) << log;
+}
+
+TEST_F(WindowOnX, TheLauncherStartsByKeyAndByClickAndTheTaskListFollows) {
+  keep_log();
+  run(4);
+  // Tamsel, then Tolvane with the card's melody.
+  const Rect& pane = window_->layout().launcher;
+  play("1 down Ctrl+Return\n2 up Ctrl+Return\n3 down Ctrl+Down\n4 up Ctrl+Down\n5 down Ctrl+Keypad_Enter\n"
+       "6 up Ctrl+Keypad_Enter\n7 click " + std::to_string(pane.x + 10) + " " + std::to_string(pane.y + 16 + 3) + "\n");
+  run(12);
+  const std::string log = log_text();
+  EXPECT_NE(log.find("start Tamsel\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("start Tolvane 4:\\ring.mp3G\n"), std::string::npos) << log;
+  ASSERT_EQ(phone_->tasks.all().size(), 3u);
+  EXPECT_TRUE(screens_->keys.empty()) << "launcher keys are the window's own";
+}
+
+// A PNG as 0x00RRGGBB words.
+std::vector<std::uint32_t> read_png(const std::string& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<std::uint32_t> pixels;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+  image.format = PNG_FORMAT_BGRA;
+  pixels.resize(std::size_t(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  for (auto& p : pixels) p &= 0xFFFFFF;
+  width = int(image.width);
+  height = int(image.height);
+  return pixels;
+}
+
+TEST_F(WindowOnX, ThePictureKeySavesTheWholeWindow) {
+  keep_log();
+  play("2 down F12\n3 up F12\n");
+  run(4);
+  const std::string path = root_ + "/shots/window-" + std::to_string(phone_->scheduler.now() - 2) + ".png";
+  int width = 0, height = 0;
+  const auto pixels = read_png(path, width, height);
+  ASSERT_FALSE(pixels.empty()) << path << "\n" << log_text();
+  ASSERT_EQ(width, window_->canvas().width());
+  ASSERT_EQ(height, window_->canvas().height());
+  // The picture is the frame at the key, which differs from the one after only in the tick count.
+  const Rect& d = window_->layout().display;
+  for (int y = d.y; y < d.y + d.h; y += 7)
+    for (int x = d.x; x < d.x + d.w; x += 5) ASSERT_EQ(pixels[std::size_t(y) * width + x], at(x, y)) << x << "," << y;
+  EXPECT_NE(log_text().find("window shot"), std::string::npos);
+}
+
+TEST_F(WindowOnX, TheMelodyPlayersSamplesReachTheSoundCard) {
+  // The dummy driver takes samples at the card's pace, so this one runs on the desk's clock.
+  const std::vector<std::int16_t> tick_of_sound(8000 / 216 + 1, 1000);
+  const double began = wall_seconds();
+  while (wall_seconds() - began < 0.5) {
+    for (int i = 0; i < 4; ++i) {
+      phone_->run(1);
+      phone_->audio_out(tick_of_sound.data(), tick_of_sound.size(), 8000);
+    }
+    seconds_ += 4.0 / 216;
+    ASSERT_TRUE(window_->turn());
+    SDL_Delay(15);
+  }
+  EXPECT_GT(window_->sound_played(), 0.0);
+}
+
+}  // namespace
+}  // namespace phonesim::window

@@ -159,10 +159,7 @@ const fw::TaskDescriptor MAINCSM = frame::descriptor(maincsm_onmessage, maincsm_
 
 FRAME_MAIN(const char*, const char*) {
   cfg::InitConfig(store);
-  frame::UpdateCSMname(MAINCSM, "Kestrin");
-  fw::lock_sched();
-  frame::create_task_in_queue(MAINCSM);
-  fw::unlock_sched();
+  frame::register_task(MAINCSM, "Kestrin");
   ShowWelcome();
   Check(&mytmr);
   return 0;

@@ -24,6 +24,14 @@ int create_task_in_queue(const fw::TaskDescriptor& descriptor) {
   return id;
 }
 
+int register_task(const fw::TaskDescriptor& descriptor, const char* name) {
+  if (name) UpdateCSMname(descriptor, name);
+  fw::lock_sched();
+  const int id = create_task_in_queue(descriptor);
+  fw::unlock_sched();
+  return id;
+}
+
 int strcmp_nocase(const char* a, const char* b) {
   for (;; ++a, ++b) {
     int ca = static_cast<unsigned char>(*a);

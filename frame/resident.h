@@ -36,6 +36,10 @@ void UpdateCSMname(const fw::TaskDescriptor& descriptor, const char* name);
 // caller holds the scheduler lock. Returns the task id.
 int create_task_in_queue(const fw::TaskDescriptor& descriptor);
 
+// Names the task (unless `name` is null: the name record is filled already) and creates it under the scheduler
+// lock, in the order of the daemons' start. Returns the task id.
+int register_task(const fw::TaskDescriptor& descriptor, const char* name);
+
 // Folds "a" to "z" down to capitals, nothing else; 0 when equal.
 int strcmp_nocase(const char* a, const char* b);
 

@@ -128,9 +128,6 @@ const fw::TaskDescriptor MAINCSM = frame::descriptor(maincsm_onmessage, maincsm_
 
 FRAME_MAIN(const char*, const char*) {
   cfg::InitConfig(store);
-  frame::UpdateCSMname(MAINCSM, "Drennow");
-  fw::lock_sched();
-  maincsm_id = frame::create_task_in_queue(MAINCSM);
-  fw::unlock_sched();
+  maincsm_id = frame::register_task(MAINCSM, "Drennow");
   return 0;
 }

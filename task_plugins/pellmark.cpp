@@ -60,10 +60,7 @@ const fw::TaskDescriptor MAINCSM = frame::descriptor(maincsm_onmessage, maincsm_
 
 FRAME_MAIN(const char*, const char*) {
   cfg::InitConfig(store);
-  frame::UpdateCSMname(MAINCSM, "Pellmark");
-  fw::lock_sched();
-  frame::create_task_in_queue(MAINCSM);
-  fw::unlock_sched();
+  frame::register_task(MAINCSM, "Pellmark");
   if (ENA_HELLO_MSG != 0) fw::show_msg(1, kInstalled.data());
   return 0;
 }

@@ -35,8 +35,6 @@ int maincsm_onmessage(void*, fw::Message* message) {
 
 FRAME_MAIN(const char*, const char*) {
   refresh_name();
-  fw::lock_sched();
-  frame::create_task_in_queue(MAINCSM);
-  fw::unlock_sched();
+  frame::register_task(MAINCSM, nullptr);
   return 0;
 }

@@ -49,10 +49,7 @@ void send(fw::word submessage, IpcRecord* data) {
 }  // namespace
 
 FRAME_MAIN(const char*, const char* what) {
-  frame::UpdateCSMname(MAINCSM, "IpcProbe");
-  fw::lock_sched();
-  task_id = frame::create_task_in_queue(MAINCSM);
-  fw::unlock_sched();
+  task_id = frame::register_task(MAINCSM, "IpcProbe");
   const auto nobody = static_cast<fw::word>(-1);
   if (!what) what = "";
   if (frame::strcmp_nocase(what, "who") == 0) {

@@ -52,9 +52,6 @@ FRAME_MAIN(const char*, const char* how) {
   leave_timer = is(how, "timer");
   leave_memory = is(how, "leak");
   kept = fw::malloc(100);
-  frame::UpdateCSMname(MAINCSM, "FaultProbe");
-  fw::lock_sched();
-  frame::create_task_in_queue(MAINCSM);
-  fw::unlock_sched();
+  frame::register_task(MAINCSM, "FaultProbe");
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "ringtone_player/streaming.h"
 
+#include <algorithm>
+
 #include "frame/services.h"
 #include "frame/services_sound.h"
 #include "ringtone_player/ima_adpcm.h"
@@ -188,7 +190,17 @@ std::int16_t GetSound() {
 
 void fill_blocks(std::uint8_t* base, std::size_t from, std::size_t to) {
   for (writebufpos = from; writebufpos < to; writebufpos += kBlockBytes) {
-    for (std::size_t i = 0; i < kBlockSamples; ++i) wave[i] = GetSound();
+    for (std::size_t i = 0; i < kBlockSamples;) {
+      // Within a decoded frame of one channel GetSound hands out the samples in order: take them as a run.
+      if (!MP3EOF && channels == 1 && framepos + 1 < samplesize) {
+        const std::size_t run = std::min<std::size_t>(kBlockSamples - i, samplesize - 1 - framepos);
+        std::copy_n(Wavebuf + framepos + 1, run, wave + i);
+        framepos += static_cast<std::uint32_t>(run);
+        i += run;
+      } else {
+        wave[i++] = GetSound();
+      }
+    }
     ImaCodeBlock(wave, base + writebufpos, ima_step);
   }
 }

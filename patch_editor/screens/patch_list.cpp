@@ -135,7 +135,7 @@ void menu_restore(fw::Gui*) {
 }
 void menu_about(fw::Gui*) {
   closeOptions();
-  fw::show_msg(0, "Tarvel.elf\nby the Tarvel authors\nafter the first patch settings editors");
+  fw::show_msg(0, "Tarvel.elf\nWritten by the Tarvel team\nWith thanks to the authors of the settings editor it follows");
 }
 void menu_quit_without_rs(fw::Gui*) {
   closeOptions();

@@ -22,6 +22,13 @@ int hex_digit(char c) {
 Font::Font(const std::string& hex_path) : glyphs_(0x10000, Glyph{}) {
   std::FILE* file = std::fopen(hex_path.c_str(), "r");
   if (!file) return;
+  read(file);
+  std::fclose(file);
+}
+
+Font::Font(std::FILE* hex) : glyphs_(0x10000, Glyph{}) { read(hex); }
+
+void Font::read(std::FILE* file) {
   char line[160];
   while (std::fgets(line, sizeof line, file)) {
     // "XXXX:" then 32 hex digits (8 wide) or 64 (16 wide).
@@ -42,7 +49,6 @@ Font::Font(const std::string& hex_path) : glyphs_(0x10000, Glyph{}) {
       glyph.rows[row] = static_cast<std::uint16_t>(per_row == 2 ? value << 8 : value);
     }
   }
-  std::fclose(file);
   loaded_ = true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ class Font {
 
   // Reads a Unifont .hex file; a missing or unreadable file leaves every glyph blank.
   explicit Font(const std::string& hex_path);
+  // Reads the lines of a .hex file from an open stream; lines that are not glyphs are passed over.
+  explicit Font(std::FILE* hex);
   // The font of the installed Unifont, read once per process.
   static const Font& unifont();
 
@@ -28,6 +31,7 @@ class Font {
   bool loaded() const { return loaded_; }
 
  private:
+  void read(std::FILE* hex);
   std::vector<Glyph> glyphs_;
   bool loaded_ = false;
 };

@@ -283,12 +283,6 @@ void register_ui_services(Phone& phone, Ui& ui) {
       return fw::word{0};
     });
 
-  /* the patch scanner */
-  phone.add_service(0xBE, [](Phone& p, const Args&) {
-    p.log.event("scanner");
-    return fw::word{0};
-  });
-
   /* texts */
   phone.add_service(0x11F, [](Phone& p, const Args& a) {
     auto* dst = a.ptr<fw::WideText>(0);

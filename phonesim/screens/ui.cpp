@@ -1,6 +1,7 @@
 #include "phonesim/screens/ui.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "phonesim/core/codepages.h"
 
@@ -183,7 +184,7 @@ void Ui::close(Screen& screen, int code) {
 }
 
 void Ui::destroy(Screen& screen) {
-  for (void* block : screen.blocks) phone_.heap.release(block);
+  for (void* block : screen.blocks) std::free(block);
   screen.blocks.clear();
   screen.rows.clear();
   screen.view = nullptr;
@@ -198,10 +199,10 @@ Screen& Ui::by_gui(fw::word gui) {
   phone_.fail(std::string("no open screen ") + text);
 }
 
+// The firmware's own memory is not the deliverables' heap: a failure injected into their allocations never hits it.
 void* Ui::firmware_block(Screen& screen, std::size_t size) {
-  void* block = phone_.heap.allocate(size, nullptr);
+  void* block = std::calloc(1, size);
   if (!block) phone_.fail("the firmware has no memory for a screen");
-  std::fill_n(static_cast<char*>(block), size, 0);
   screen.blocks.push_back(block);
   return block;
 }
@@ -217,7 +218,7 @@ void Ui::release_block(Screen& screen, void* block) {
   auto it = std::find(screen.blocks.begin(), screen.blocks.end(), block);
   if (it == screen.blocks.end()) return;
   screen.blocks.erase(it);
-  phone_.heap.release(block);
+  std::free(block);
 }
 
 std::string Ui::read_text(fw::word address, std::size_t max) {

@@ -108,6 +108,10 @@ void register_drawing_services(Phone& phone, Ui& ui) {
     auto object = objects->find(a[0]);
     if (object == objects->end()) p.fail("drawing object not made");
     const PictureObject& o = object->second;
+    // The picture is the deliverable's and may have gone since the object was made.
+    p.check_memory(reinterpret_cast<fw::word>(o.picture), sizeof(fw::Picture), "picture");
+    p.check_memory(reinterpret_cast<fw::word>(o.picture->bitmap),
+                   static_cast<std::size_t>((o.picture->width + 7) / 8) * o.picture->height, "picture bitmap");
     ui.canvas().bitmap(o.place.x, o.place.y, o.picture->width, o.picture->height, o.picture->bitmap, o.ink, o.paper);
     return fw::word{0};
   });

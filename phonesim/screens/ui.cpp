@@ -243,6 +243,7 @@ SoftLabel Ui::read_softkey(const fw::SoftKey& key) {
 
 void Ui::read_softkeys(Screen& screen, const fw::SoftKeyTable* table) {
   if (!table) return;
+  phone_.check_memory(reinterpret_cast<fw::word>(table), sizeof(fw::SoftKeyTable), "soft key table");
   const std::size_t count = std::min<std::size_t>(table->count, 3);
   phone_.check_memory(reinterpret_cast<fw::word>(table->keys), count * sizeof(fw::SoftKey), "soft key table");
   for (std::size_t i = 0; i < count; ++i) screen.soft[i] = read_softkey(table->keys[i]);

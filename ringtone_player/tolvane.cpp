@@ -109,6 +109,8 @@ void maincsm_onclose(void*) {
   fw::stop_timer(&timer);
   fw::stop_timer(&light);
   fw::stop_timer(&tm1);
+  // A blink stopped half-way would leave the light on after the call.
+  if (LightOnV == kYes) set_chosen_light(0);
   Playing = 0;
   MP3EOF = 0;
   FreeMp3();

@@ -4,19 +4,19 @@
 # Usage: sound_quality.sh PHONESIM ELF_DIR WAV_SNR MP3
 set -eu
 phonesim=$1 elf=$2 wav_snr=$3 mp3=$4
-for tool in mpg123 ffmpeg; do
+for tool in mpg123 ffmpeg soxi; do
   command -v $tool >/dev/null || { echo "sound_quality: $tool is not installed" >&2; exit 1; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/disk4/Music"
 cp "$mp3" "$work/disk4/Music/ring.mp3"
-seconds=$(soxi -D "$mp3" 2>/dev/null || echo 10)
+mpg123 -q -0 -w "$work/reference.wav" "$mp3"
+seconds=$(soxi -D "$work/reference.wav")
 # One play-through and a little more, at 216 ticks a second.
 ticks=$(awk -v s="$seconds" 'BEGIN { printf "%d", (s + 2) * 216 }')
 printf 'set call ringing\nstart Tolvane "4:\\Music\\ring.mp3"\nrun %s\n' "$ticks" > "$work/play.phs"
 "$phonesim" --elf "$elf" --disk4 "$work/disk4" --wav "$work/played.wav" "$work/play.phs" > "$work/log"
-mpg123 -q -0 -w "$work/reference.wav" "$mp3"
 ffmpeg -loglevel error -y -i "$work/reference.wav" -c:a adpcm_ima_wav -block_size 256 "$work/ffmpeg_ima.wav"
 ffmpeg -loglevel error -y -i "$work/ffmpeg_ima.wav" -c:a pcm_s16le "$work/ffmpeg.wav"
 ours=$("$wav_snr" "$work/reference.wav" "$work/played.wav")

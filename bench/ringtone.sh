@@ -10,7 +10,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 rounds=${2:-5}
 convert=$(find "$build" -name ringtone_convert -type f -perm -u+x | head -n 1)
-[ -n "$convert" ] || { echo "ringtone.sh: no ringtone_convert in $build" >&2; exit 1; }
+if [ -z "$convert" ]; then
+  echo "ringtone.sh: skipped, no ringtone_convert in $build (bench/ringtone is not in the build)"
+  exit 0
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -221,7 +221,7 @@ void infoGHook(fw::Gui* gui, int event) {
 }
 void info_locret() {}
 
-const fw::InputDesc info_desc = {1, infoOnKey, infoGHook, info_locret, &option_softkeys, {0, 0, 0, 0},
+fw::InputDesc INFO_DESC = {1, infoOnKey, infoGHook, info_locret, &option_softkeys, {0, 0, 0, 0},
                                  {7, 100, 101, 0, 0, 0x40000000, 0}};
 
 void showPatchInfo() {
@@ -252,11 +252,8 @@ void showPatchInfo() {
   add("Version:", info.version, false);
   if (info.otherInfo) add("Other Info:", info.otherInfo, true);
   setHeaderArea(info_header);
-  fw::InputDesc desc = info_desc;
-  setInputArea(desc);
-  static fw::InputDesc live;
-  live = desc;
-  fw::create_input(&live, &info_header, &queue, 1, 0);
+  setInputArea(INFO_DESC);
+  fw::create_input(&INFO_DESC, &info_header, &queue, 1, 0);
   fw::free_ws(line);
   fw::free_ws(value);
 }

@@ -12,14 +12,6 @@ ItemStackFrame* editItemList = nullptr;
 
 namespace {
 
-template <typename T>
-T* allocZeroed(std::size_t size = sizeof(T)) {
-  // The catalogue assumes memory is available, as the editor always has.
-  void* p = fw::malloc(size);
-  fw::zeromem(p, size);
-  return static_cast<T*>(p);
-}
-
 int cappedLength(int length) { return length < 0 ? 0 : (length > kNameSize - 1 ? kNameSize - 1 : length); }
 
 void copyLabel(char* dst, const char* label, int length) {
@@ -80,6 +72,13 @@ void exchangeSort() {
 
 }  // namespace
 
+void* newRecord(std::size_t size) {
+  // Zeroed here rather than by the firmware: a catalogue is tens of thousands of records.
+  auto* record = static_cast<unsigned char*>(fw::malloc(size));
+  for (std::size_t i = 0; i < size; ++i) record[i] = 0;
+  return record;
+}
+
 std::size_t itemDataSize(std::int32_t kind) {
   switch (kind) {
     case ITEM_CHOICE_LIST: return sizeof(ChoiceList);
@@ -109,9 +108,9 @@ std::size_t itemDataSize(std::int32_t kind) {
 }
 
 PatchConfig* newPatchConfig() {
-  auto* patch = allocZeroed<PatchConfig>();
+  auto* patch = newRecord<PatchConfig>();
   patch->onOff = kNewPatchOnOff;
-  patch->info = allocZeroed<PatchInfo>();
+  patch->info = newRecord<PatchInfo>();
   return patch;
 }
 
@@ -127,7 +126,7 @@ PatchConfig* addPatchConfigList() {
 PatchItem* addItemToConfig(void* data, ItemLevel* level, std::int32_t kind, std::int32_t bpos, const char* label,
                            int labelLength, PatchItem** tail) {
   labelLength = cappedLength(labelLength);
-  auto* item = allocZeroed<PatchItem>(sizeof(PatchItem) + static_cast<std::size_t>(labelLength) + 1);
+  auto* item = static_cast<PatchItem*>(newRecord(sizeof(PatchItem) + static_cast<std::size_t>(labelLength) + 1));
   item->bpos = bpos;
   item->kind = kind;
   item->data = data;
@@ -146,7 +145,7 @@ PatchItem* addItemToConfig(void* data, ItemLevel* level, std::int32_t kind, std:
 
 CBoxItem* addItemToCBox(CBoxItem** items, const char* label, int labelLength, std::uint8_t value) {
   labelLength = cappedLength(labelLength);
-  auto* choice = allocZeroed<CBoxItem>(sizeof(CBoxItem) + static_cast<std::size_t>(labelLength) + 1);
+  auto* choice = static_cast<CBoxItem*>(newRecord(sizeof(CBoxItem) + static_cast<std::size_t>(labelLength) + 1));
   choice->value = value;
   copyLabel(choice->name, label, labelLength);
   if (!*items) {
@@ -290,7 +289,7 @@ int isPatchExistedByID(const char* id) {
 }
 
 void pushToItemStack(ItemLevel* level) {
-  auto* frame = allocZeroed<ItemStackFrame>();
+  auto* frame = newRecord<ItemStackFrame>();
   frame->outer = editItemList;
   frame->patch = editItemList ? editItemList->patch : nullptr;
   frame->level = level;

@@ -182,6 +182,12 @@ extern ItemStackFrame* editItemList;
 std::size_t itemDataSize(std::int32_t kind);
 
 // ---- building
+// A zeroed record from the firmware's memory. The catalogue assumes memory is available, as the editor always has.
+void* newRecord(std::size_t size);
+template <typename T>
+T* newRecord() {
+  return static_cast<T*>(newRecord(sizeof(T)));
+}
 PatchConfig* newPatchConfig();
 PatchConfig* addPatchConfigList();
 // Appends an item with its label (cut to 127 characters) at the end of `level`; `data` becomes the item's. A

@@ -314,8 +314,7 @@ void subMenuCopy(Reader& r, ItemLevel* level, PatchItem** tail, const ItemLevel*
     const int labelLength = length(item->name);
     if (item->kind == ITEM_SUBMENU) {
       // A submenu has no position of its own: its copy keeps 0, so that it never stands for a stored position.
-      auto* copy = static_cast<ItemLevel*>(fw::malloc(sizeof(ItemLevel)));
-      fw::zeromem(copy, sizeof(ItemLevel));
+      auto* copy = newRecord<ItemLevel>();
       fw::memcpy(copy->name, static_cast<const ItemLevel*>(item->data)->name, kNameSize);
       PatchItem* copyTail = nullptr;
       if (depth < kMaxLevelDepth)
@@ -335,13 +334,6 @@ void subMenuCopy(Reader& r, ItemLevel* level, PatchItem** tail, const ItemLevel*
 }
 
 // ---- item blocks
-
-template <typename T>
-T* newData() {
-  auto* data = static_cast<T*>(fw::malloc(sizeof(T)));
-  fw::zeromem(data, sizeof(T));
-  return data;
-}
 
 // The kinds in the order they are tried, with their keywords in search order.
 struct KindKeys {
@@ -408,7 +400,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
   void* data = nullptr;
   switch (kind->kind) {
     case ITEM_CHECKBOX: {
-      auto* d = newData<CheckBoxData>();
+      auto* d = newRecord<CheckBoxData>();
       for (const char* p = first; at(p) > 32 && *p != '}'; ++p) {
         if (*p == '.') {
           str2num(p + 1, &d->bit, 8, 0, 0);
@@ -421,7 +413,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
     }
     case ITEM_XY2:
     case ITEM_XY: {
-      auto* d = newData<XyData>();
+      auto* d = newRecord<XyData>();
       const struct {
         const char* key;
         std::uint16_t* field;
@@ -432,7 +424,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       break;
     }
     case ITEM_BYTE: {
-      auto* d = newData<ByteData>();
+      auto* d = newRecord<ByteData>();
       d->min = kByteMin;
       d->max = kByteMax;
       readByte(block, &d->value, kByteMax, kByteMin, " v=", " value=");
@@ -444,7 +436,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       break;
     }
     case ITEM_INT: {
-      auto* d = newData<IntData>();
+      auto* d = newRecord<IntData>();
       d->min = kIntMin;
       d->max = kIntMax;
       readInt(block, &d->value, kIntMax, kIntMin, " v=", " value=");
@@ -456,7 +448,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       break;
     }
     case ITEM_OPTION: {
-      auto* d = newData<OptionData>();
+      auto* d = newRecord<OptionData>();
       if (const char* list = strstrInQuote(block + 1, "c=")) {
         addPreDataToCBoxItem(r, d, tokenAt(list));
       } else {
@@ -471,7 +463,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
     case ITEM_COLOR:
     case ITEM_ADDRESS:
     case ITEM_TIMEINMS: {
-      auto* d = newData<ValueData>();
+      auto* d = newRecord<ValueData>();
       std::int32_t value = 0;
       readInt(block, &value, 0, 0, " v=", " value=");
       d->value = static_cast<std::uint32_t>(value);
@@ -479,7 +471,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       break;
     }
     case ITEM_SELECTFILE: {
-      auto* d = newData<SelectFileData>();
+      auto* d = newRecord<SelectFileData>();
       readText(d->path, kNameSize, block, " v=", " value=");
       readText(d->mask, sizeof d->mask, block, "mask=");
       d->maxlen = readMaxLength(block, kNameSize);
@@ -487,14 +479,14 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       break;
     }
     case ITEM_SELECTDIR: {
-      auto* d = newData<SelectDirData>();
+      auto* d = newRecord<SelectDirData>();
       readText(d->path, kNameSize, block, " v=", " value=");
       d->maxlen = readMaxLength(block, kNameSize);
       data = d;
       break;
     }
     case ITEM_STRING: {
-      auto* d = newData<StringData>();
+      auto* d = newRecord<StringData>();
       readText(d->text, kNameSize, block, " v=", " value=");
       // The stored text and its zero must fit the record.
       d->maxlen = readMaxLength(block, kNameSize - 1);
@@ -502,21 +494,21 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       break;
     }
     case ITEM_USTRING: {
-      auto* d = newData<UStringData>();
+      auto* d = newRecord<UStringData>();
       if (const char* p = attribute(block, " v=", " value=")) readWideValue(d->text, tokenAt(p));
       d->maxlen = readMaxLength(block, kDataCapacity - 1);
       data = d;
       break;
     }
     case ITEM_HEX: {
-      auto* d = newData<HexData>();
+      auto* d = newRecord<HexData>();
       if (const char* p = attribute(block, " v=", " value=")) readHexValue(d->bytes, tokenAt(p));
       d->count = readMaxLength(block, kDataCapacity);
       data = d;
       break;
     }
     case ITEM_SLIDER: {
-      auto* d = newData<ByteData>();
+      auto* d = newRecord<ByteData>();
       readByte(block, &d->value, 0, 0, " v=", " value=");
       if (const char* range = rangeAttribute(block)) {
         str2num_char(range, &d->min, 0, 0, 0);
@@ -526,7 +518,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       break;
     }
     case ITEM_BYTE_ARRAY: {
-      auto* d = newData<ByteArrayData>();
+      auto* d = newRecord<ByteArrayData>();
       d->max = 127;
       str2num(afterKey, &d->count, kDataCapacity, 0, 0);
       if (const char* p = attribute(block, " v=", " value=")) str2bytes(d->bytes, p, d->count);
@@ -538,7 +530,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       break;
     }
     case ITEM_INT_ARRAY: {
-      auto* d = newData<IntArrayData>();
+      auto* d = newRecord<IntArrayData>();
       d->max = 127;
       str2num(afterKey, &d->count, kDataCapacity, 0, 0);
       if (const char* p = attribute(block, " v=", " value=")) str2ints(d->numbers, p, d->count);
@@ -550,7 +542,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       break;
     }
     case ITEM_CONST: {
-      auto* d = newData<ConstData>();
+      auto* d = newRecord<ConstData>();
       std::int32_t value = 0;
       readInt(block, &value, 0, 0, " v=", " value=");
       d->value = static_cast<std::uint32_t>(value);
@@ -581,7 +573,7 @@ void openLevel(Reader& r, const char* afterKey, bool isTemplate) {
   }
   char name[kNameSize];
   cleanLabel(name, tokenAt(afterKey));
-  auto* level = newData<ItemLevel>();
+  auto* level = newRecord<ItemLevel>();
   fw::memcpy(level->name, name, kNameSize);
   r.open[r.depth++] = {level, isTemplate, nullptr};
 }
@@ -648,8 +640,7 @@ void addToPatchInfo(PatchConfig* patch, const char* afterKey) {
 void addInfoToPatchInfo(PatchConfig* patch, const char* afterKey) {
   PatchInfo* info = patch->info;
   if (!info->otherInfo) {
-    info->otherInfo = static_cast<char*>(fw::malloc(kInfoTextSize));
-    fw::zeromem(info->otherInfo, kInfoTextSize);
+    info->otherInfo = static_cast<char*>(newRecord(kInfoTextSize));
   }
   copyToken(info->otherInfo, kInfoTextSize, tokenAt(gotoRealPos(afterKey)));
 }
@@ -690,7 +681,7 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
   const char* found = choiceListKeyword(block, &afterKey);
   if (found && isPrepareItem(block, found)) {
     if (!r.take()) return true;
-    auto* list = newData<ChoiceList>();
+    auto* list = newRecord<ChoiceList>();
     const Token name = tokenAt(afterKey);
     copyToken(list->name, sizeof list->name, name);
     const char* rest = name.start ? name.start + name.size : afterKey;
@@ -721,7 +712,7 @@ const char* readTextLine(Reader& r, const char* close) {
   const char* end = next;
   while (end > p && at(end - 1) <= 32) --end;
   if (r.patch && r.take()) {
-    auto* line = newData<TextLineData>();
+    auto* line = newRecord<TextLineData>();
     Token t{p, static_cast<int>(end - p)};
     copyToken(line->text, kNameSize, t);
     addItemToConfig(line, r.level(), ITEM_TEXT_LINE, 0, "", 0, r.tail());

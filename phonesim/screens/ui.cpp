@@ -117,7 +117,10 @@ std::u16string screen_text(std::string_view text) {
 
 Ui::Ui(Phone& phone) : phone_(phone), canvas_(display::kWidth, display::kHeight, Font::unifont()) {}
 
-Ui::~Ui() = default;
+Ui::~Ui() {
+  for (auto* list : {&stack_, &closing_})
+    for (const auto& screen : *list) destroy(*screen);
+}
 
 // ---- screens and their handlers
 

@@ -49,11 +49,15 @@ int main(int argc, char** argv) {
   wave = static_cast<std::int16_t*>(fw::malloc(kWaveBytes));
   auto* ring = static_cast<std::uint8_t*>(fw::malloc(kRingBytes));
   Mp3Init();
-  std::uint64_t blocks = 0, hash = 1469598103934665603ull;  // FNV-1a
+  std::uint64_t blocks = 0, hash = 1469598103934665603ull;  // FNV-1a, a word at a time
   for (std::size_t half = 0; !MP3EOF; half ^= 1) {
     std::uint8_t* start = ring + half * kHalfBytes;
     fill_blocks(ring, half * kHalfBytes, (half + 1) * kHalfBytes);
-    for (std::size_t i = 0; i < kHalfBytes; ++i) hash = (hash ^ start[i]) * 1099511628211ull;
+    for (std::size_t i = 0; i < kHalfBytes; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, start + i, sizeof word);
+      hash = (hash ^ word) * 1099511628211ull;
+    }
     blocks += kHalfBytes / kBlockBytes;
   }
   FreeMp3();

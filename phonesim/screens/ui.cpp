@@ -496,7 +496,15 @@ void Ui::render_menu(Screen& screen) {
     if (row == screen.rows.end()) continue;
     const MenuRow& r = row->second;
     if (r.icon >= 0 && r.icon < static_cast<int>(r.icons.size())) draw_picture(canvas_, 2, y, r.icons[static_cast<std::size_t>(r.icon)], ink);
-    draw_line_text(canvas_, {icons ? 16 : 2, y, kWidth - 2, y + kRowHeight - 1}, r.text, ink);
+    draw_line_text(canvas_, {icons ? 16 : 2, y, kWidth - 5, y + kRowHeight - 1}, r.text, ink);
+  }
+  // A list longer than the screen shows where the rows in view lie in it.
+  if (screen.cursor.count > kRows) {
+    const int track = kRows * kRowHeight;
+    const int thumb = std::max(track * kRows / screen.cursor.count, 4);
+    const int at = kHeaderHeight + (track - thumb) * screen.cursor.top / (screen.cursor.count - kRows);
+    canvas_.fill({kWidth - 3, kHeaderHeight, kWidth - 1, kHeaderHeight + track - 1}, {208, 208, 208, 100});
+    canvas_.fill({kWidth - 3, at, kWidth - 1, at + thumb - 1}, kBar);
   }
 }
 
@@ -526,15 +534,23 @@ void Ui::render_input(Screen& screen) {
     else if (line_type::focusable(line.type)) canvas_.outline({1, y, kWidth - 2, y + kRowHeight - 1}, kFrame);
     const Rgba ink = focused ? kWhite : line.type == line_type::kLabel ? kLabel : kBlack;
     const int x = line.type == line_type::kChoice ? 10 : 3;
-    const int w = draw_line_text(canvas_, {x, y, kWidth - 4, y + kRowHeight - 1}, line.text, ink);
+    const int right = line.type == line_type::kChoice ? kWidth - 11 : kWidth - 4;
+    std::u16string_view text = line.text;
+    const bool editing = focused && line_type::typed(line.type);
+    if (editing) {
+      // A text wider than its line scrolls so that the cursor stays in view.
+      const Font& font = canvas_.font();
+      std::size_t skip = 0;
+      const auto before = static_cast<std::size_t>(lines.cursor() - 1);
+      while (skip < before && font.width(text.substr(skip, before - skip)) > right - x - 1) ++skip;
+      text = text.substr(skip);
+      const int cx = x + font.width(text.substr(0, before - skip));
+      canvas_.line(cx, y + 1, cx, y + kRowHeight - 2, kWhite);
+    }
+    draw_line_text(canvas_, {x, y, right, y + kRowHeight - 1}, text, ink);
     if (line.type == line_type::kChoice) {
       canvas_.text({2, y, 9, y + kRowHeight - 1}, u"<", ink);
       canvas_.text({kWidth - 10, y, kWidth - 2, y + kRowHeight - 1}, u">", ink);
-    }
-    if (focused && line_type::typed(line.type)) {
-      const int cx = x + canvas_.font().width(std::u16string_view(line.text).substr(0, static_cast<std::size_t>(lines.cursor() - 1)));
-      (void)w;
-      canvas_.line(cx, y + 1, cx, y + kRowHeight - 2, kWhite);
     }
   }
 }

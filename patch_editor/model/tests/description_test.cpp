@@ -262,3 +262,25 @@ TEST_F(Description, MissingOrEmptyDescriptionLoadsNothing) {
 
 }  // namespace
 }  // namespace tarvel::testing
+
+namespace tarvel::testing {
+namespace {
+
+void collectKinds(const ItemLevel& level, std::vector<bool>& seen) {
+  for (PatchItem* i = level.items; i; i = i->next) {
+    seen[static_cast<std::size_t>(i->kind)] = true;
+    if (i->kind == ITEM_SUBMENU || i->kind == ITEM_TEMPLATE) collectKinds(*static_cast<ItemLevel*>(i->data), seen);
+  }
+}
+
+TEST_F(Description, DemoDescriptionUsesEveryKind) {
+  std::ifstream in(std::string(DEMO_DISK0) + "/Misc/Patches/ptc/configs.txt", std::ios::binary);
+  read(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  EXPECT_EQ(patch_n, 5);
+  std::vector<bool> seen(kItemKinds, false);
+  for (PatchConfig* p = ptcfgtop; p; p = p->next) collectKinds(p->root, seen);
+  for (int kind = 0; kind < kItemKinds; ++kind) EXPECT_TRUE(seen[static_cast<std::size_t>(kind)]) << "kind " << kind;
+}
+
+}  // namespace
+}  // namespace tarvel::testing

@@ -10,8 +10,8 @@
 // handler leaves a soft key press to the firmware (answer 0), the firmware sends the code of that soft key's
 // record as a second message (`softkey` set, `event` 0): so a handler can act on the key itself, on the code the
 // program gave the soft key, or leave both to the firmware, which closes the screen (code 0) on codes 0x01 and
-// 0xFFE and picks the item of a static menu on codes 0x18 and 0x3D. An input screen's own soft keys are "OK"
-// (0xFFF) and "Back" (0xFFE): the menu codes 0x18 and 0x01 in its table stand for them.
+// 0xFFE and picks the item of a static menu on codes 0x18 and 0x3D. An input screen's own soft keys confirm
+// (0xFFF) and go back (0xFFE): the menu codes 0x18 and 0x01 in its table stand for them, under its labels.
 #pragma once
 
 #include "frame/firmware.h"

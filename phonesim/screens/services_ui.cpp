@@ -236,9 +236,10 @@ void register_ui_services(Phone& phone, Ui& ui) {
     screen->ghook = desc->ghook;
     screen->locret = desc->locret;
     ui.read_softkeys(*screen, desc->softkeys);
-    // An input screen's own soft keys confirm and go back; a menu's codes in its table stand for them.
-    if (screen->soft[0].code == fw::kSoftLeftMenu) screen->soft[0] = {fw::kSoftOk, u"OK", false};
-    if (screen->soft[1].code == fw::kSoftRightMenu) screen->soft[1] = {fw::kSoftBack, u"Back", false};
+    // An input screen's own soft keys confirm and go back; a menu's codes in its table stand for them, under the
+    // table's labels.
+    if (screen->soft[0].code == fw::kSoftLeftMenu) screen->soft[0].code = fw::kSoftOk;
+    if (screen->soft[1].code == fw::kSoftRightMenu) screen->soft[1].code = fw::kSoftBack;
     screen->lines.lines = std::move(queue->second);
     screen->lines.focus_on(1);
     lines->queues.erase(queue);

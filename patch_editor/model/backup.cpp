@@ -128,7 +128,11 @@ int fcopy(const char* destination, const char* source) {
   if (buffer) fw::mfree(buffer);
   fw::fclose(in, &err);
   fw::fclose(out, &err);
-  if (whole && fw::rename(temporary, destination, &err)) return 1;
+  if (whole && fw::rename(temporary, destination, &err)) {
+    std::uint8_t attributes = 0;
+    if (fw::get_attributes(source, &attributes, &err)) fw::set_attributes(destination, attributes, &err);
+    return 1;
+  }
   fw::unlink(temporary, &err);
   return 0;
 }

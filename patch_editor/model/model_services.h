@@ -10,4 +10,12 @@ inline int rename(const char* from, const char* to, unsigned* err) {
   return static_cast<int>(service(0x8E, from, to, err));
 }
 
+// A file's attribute byte (bit 0 read-only); 1 on success.
+inline int get_attributes(const char* path, std::uint8_t* attributes, unsigned* err) {
+  return static_cast<int>(service(0x12, path, attributes, err));
+}
+inline int set_attributes(const char* path, std::uint8_t attributes, unsigned* err) {
+  return static_cast<int>(service(0x13, path, attributes, err));
+}
+
 }  // namespace fw

@@ -143,6 +143,28 @@ void register_file_services(Phone& phone) {
     set_error(a, 2, moved ? 0 : 1);
     return word{moved ? 1u : 0u};
   });
+  // A file's attribute byte (path, address of the byte, error word) and its setting (path, byte, error word). The
+  // desk's files carry one attribute of the phone's: read-only (bit 0), as the owner's write permission.
+  constexpr unsigned kAttrReadOnly = 0x01;
+  phone.add_service(0x12, [](Phone& p, const Args& a) {
+    auto host = p.disks.host_path(a.text(0));
+    struct stat st {};
+    const bool found = host && stat(host->c_str(), &st) == 0;
+    if (found)
+      *a.ptr<std::uint8_t>(1) = static_cast<std::uint8_t>((st.st_mode & S_IWUSR ? 0 : kAttrReadOnly) |
+                                                          (S_ISDIR(st.st_mode) ? fw::kAttrFolder : 0));
+    set_error(a, 2, found ? 0 : 1);
+    return word{found ? 1u : 0u};
+  });
+  phone.add_service(0x13, [](Phone& p, const Args& a) {
+    auto host = p.disks.host_path(a.text(0));
+    struct stat st {};
+    const bool found = host && stat(host->c_str(), &st) == 0;
+    const mode_t mode = a[1] & kAttrReadOnly ? st.st_mode & ~mode_t{S_IWUSR} : st.st_mode | S_IWUSR;
+    const bool set = found && ::chmod(host->c_str(), mode & 07777) == 0;
+    set_error(a, 2, set ? 0 : 1);
+    return word{set ? 1u : 0u};
+  });
   auto searches = std::make_shared<Searches>();
   phone.add_service(0x6B, [searches](Phone& p, const Args& a) {
     const word found = find_first(p, *searches, a);

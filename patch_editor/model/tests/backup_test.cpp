@@ -88,6 +88,13 @@ TEST_F(Backup, CopyOfOneFile) {
   EXPECT_EQ(fcopy("0:\\copy.ptc", "0:\\missing.ptc"), 0);
   EXPECT_EQ(phone.get("0:\\copy.ptc"), settings("bbbbbbbb.ptc"));
   EXPECT_EQ(mkpath(std::string(200, 'x').c_str()), 0);
+
+  // The attribute byte goes with the copy.
+  std::filesystem::permissions(phone.host(settingsFile("aaaaaaaa.ptc")), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_EQ(fcopy("0:\\ro.ptc", settingsFile("aaaaaaaa.ptc").c_str()), 1);
+  const auto perms = std::filesystem::status(phone.host("0:\\ro.ptc")).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
 }
 
 }  // namespace

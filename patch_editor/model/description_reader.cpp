@@ -558,13 +558,40 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
 
 // ---- containers
 
-// The keyword found anywhere is not the tail of an end keyword ("endsubmenu", "endtemplate").
-const char* openingKeyword(const char* block, const char* key) {
-  const char* found = firstOccurrence(block + 1, key);
-  if (!found) return nullptr;
-  if (found - block > 3 && strncmpNoCase(found - 3, "end", 3) == 0) return nullptr;
-  return found + length(key);
+// The first occurrences of the keywords that decide a top-level block, found in one pass over it: a description
+// is mostly blocks, and each would otherwise be searched once per keyword.
+enum BlockKey { KEY_PATCH_EQ, KEY_PATCH_SPACE, KEY_C_EQ, KEY_C_SPACE, KEY_CHOICE, KEY_TEMPLATE, KEY_SUBMENU, KEY_COUNT };
+constexpr const char* kBlockKeys[KEY_COUNT] = {"patch=", "patch ", "c=", "c ", "choice", "template", "submenu"};
+
+struct BlockKeys {
+  const char* found[KEY_COUNT] = {};
+};
+
+unsigned upper(unsigned c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
+
+BlockKeys scanBlock(const char* block) {
+  BlockKeys keys;
+  for (const char* p = block + 1; *p && *p != '}'; ++p) {
+    const unsigned c = upper(at(p));
+    if (c != 'P' && c != 'C' && c != 'T' && c != 'S') continue;
+    for (int i = 0; i < KEY_COUNT; ++i)
+      if (!keys.found[i] && upper(at(kBlockKeys[i])) == c && strncmpNoCase(p, kBlockKeys[i], length(kBlockKeys[i])) == 0)
+        keys.found[i] = p;
+  }
+  return keys;
 }
+
+const char* after(const BlockKeys& keys, BlockKey key) {
+  return keys.found[key] ? keys.found[key] + length(kBlockKeys[key]) : nullptr;
+}
+
+// An opening keyword found anywhere that is not the tail of an end keyword ("endsubmenu", "endtemplate").
+const char* opening(const char* block, const BlockKeys& keys, BlockKey key) {
+  const char* found = keys.found[key];
+  if (!found || (found - block > 3 && strncmpNoCase(found - 3, "end", 3) == 0)) return nullptr;
+  return after(keys, key);
+}
+
 
 void openLevel(Reader& r, const char* afterKey, bool isTemplate) {
   if (r.depth == kMaxLevelDepth) {
@@ -591,10 +618,6 @@ void closeLevel(Reader& r) {
                   length(closing.level->name), tail);
 }
 
-const char* submenuOpening(const char* block) {
-  if (const char* p = isThatItem(block, "sm")) return *p == '=' ? p + 1 : p;
-  return openingKeyword(block, "submenu");
-}
 
 void readInsideLevel(Reader& r, const char* block, const char* blockEnd) {
   const bool inTemplate = r.ignoredDepth == 0 && r.open[r.depth - 1].isTemplate;
@@ -602,8 +625,10 @@ void readInsideLevel(Reader& r, const char* block, const char* blockEnd) {
                                : (strstrInQuote(block + 1, "endsubmenu") || strstrInQuote(block + 1, "endsm"));
   if (ends) {
     closeLevel(r);
-  } else if (const char* name = submenuOpening(block)) {
-    openLevel(r, name, false);
+  } else if (const char* name = isThatItem(block, "sm")) {
+    openLevel(r, *name == '=' ? name + 1 : name, false);
+  } else if (const char* named = opening(block, scanBlock(block), KEY_SUBMENU)) {
+    openLevel(r, named, false);
   } else {
     doItemJob(r, block, blockEnd);
   }
@@ -612,9 +637,9 @@ void readInsideLevel(Reader& r, const char* block, const char* blockEnd) {
 // ---- top level
 
 // A patch header: the position after its keyword, or null.
-const char* headerKeyword(const char* block) {
-  if (const char* p = strstrInQuote(block + 1, "patch=")) return p;
-  if (const char* p = strstrInQuote(block + 1, "patch ")) return p;
+const char* headerKeyword(const char* block, const BlockKeys& keys) {
+  if (const char* p = after(keys, KEY_PATCH_EQ)) return p;
+  if (const char* p = after(keys, KEY_PATCH_SPACE)) return p;
   if (const char* p = isThatItem(block, "p ")) return p;
   return isThatItem(block, "p=");
 }
@@ -645,12 +670,13 @@ void addInfoToPatchInfo(PatchConfig* patch, const char* afterKey) {
   copyToken(info->otherInfo, kInfoTextSize, tokenAt(gotoRealPos(afterKey)));
 }
 
-const char* choiceListKeyword(const char* block, const char** afterKey) {
-  static const char* const kKeys[] = {"c=", "c ", "choice"};
-  for (const char* key : kKeys) {
-    if (const char* found = firstOccurrence(block + 1, key)) {
-      *afterKey = found + length(key);
-      return found;
+// The first occurrence of "c=", else of "c ", else of "choice".
+const char* choiceListKeyword(const BlockKeys& keys, const char** afterKey) {
+  static const BlockKey kOrder[] = {KEY_C_EQ, KEY_C_SPACE, KEY_CHOICE};
+  for (BlockKey key : kOrder) {
+    if (keys.found[key]) {
+      *afterKey = after(keys, key);
+      return keys.found[key];
     }
   }
   return nullptr;
@@ -658,7 +684,8 @@ const char* choiceListKeyword(const char* block, const char** afterKey) {
 
 // Returns false when the block ends the reading (the next header of a single patch).
 bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
-  if (const char* afterKey = headerKeyword(block)) {
+  const BlockKeys keys = scanBlock(block);
+  if (const char* afterKey = headerKeyword(block, keys)) {
     if (r.single && r.patch) return false;
     r.patch = r.single ? newPatchConfig() : addPatchConfigList();
     r.rootTail = nullptr;
@@ -678,7 +705,7 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
     addInfoToPatchInfo(r.patch, afterKey);
     return true;
   }
-  const char* found = choiceListKeyword(block, &afterKey);
+  const char* found = choiceListKeyword(keys, &afterKey);
   if (found && isPrepareItem(block, found)) {
     if (!r.take()) return true;
     auto* list = newRecord<ChoiceList>();
@@ -690,11 +717,15 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
     addItemToConfig(list, &r.patch->root, ITEM_CHOICE_LIST, 0, "", 0, &r.rootTail);
     return true;
   }
-  if ((afterKey = isThatItem(block, "tp")) || (afterKey = openingKeyword(block, "template"))) {
+  if ((afterKey = isThatItem(block, "tp")) || (afterKey = opening(block, keys, KEY_TEMPLATE))) {
     openLevel(r, afterKey, true);
     return true;
   }
-  if ((afterKey = submenuOpening(block))) {
+  if ((afterKey = isThatItem(block, "sm"))) {
+    openLevel(r, *afterKey == '=' ? afterKey + 1 : afterKey, false);
+    return true;
+  }
+  if ((afterKey = opening(block, keys, KEY_SUBMENU))) {
     openLevel(r, afterKey, false);
     return true;
   }
@@ -745,7 +776,7 @@ void freeText() {
 const char* findHeader(const char* name) {
   char found[kNameSize];
   for (const char* p = cfg_buf; (p = gotoQuoteStart(p)); ++p) {
-    const char* afterKey = headerKeyword(p);
+    const char* afterKey = headerKeyword(p, scanBlock(p));
     if (!afterKey) continue;
     copyToken(found, kNameSize, tokenAt(afterKey));
     int i = 0;

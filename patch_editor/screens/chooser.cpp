@@ -27,6 +27,7 @@ constexpr int kDisks = 5;            // disks 0 to 4
 constexpr int kItemText = 128;
 
 FLIST* fltop = nullptr;
+ChooserContext* open_context = nullptr;  // the chooser on the screen, until the firmware destroys it
 char header[kTextSize];
 const char back[] = "..";
 const char kRoot[] = "ROOT";
@@ -225,6 +226,7 @@ void filelist_menu_ghook(fw::Gui* gui, int event) {
   if (event == fw::kEventDestroyed) {
     Free_FLIST();
     fw::mfree(fw::menu_user(gui));
+    open_context = nullptr;
   }
   if (event == fw::kEventFocus) fw::on_focus_gained();
 }
@@ -246,6 +248,7 @@ int open_select_file_gui(fw::Gui* editor, const char* mask, int files) {
   context->editor = editor;
   context->mask = mask;
   context->files = files;
+  open_context = context;
   char path[kTextSize] = {};
   if (const fw::LineView* view = fw::focused_line_view(editor)) fw::ws_2str(view->text, path, kTextSize - 1);
   int cut = -1;
@@ -261,6 +264,12 @@ int open_select_file_gui(fw::Gui* editor, const char* mask, int files) {
   }
   setHeaderArea(filelist_HDR);
   return fw::create_menu(&filelist_STRUCT, &filelist_HDR, 0, count, context);
+}
+
+void releaseOpenChooser() {
+  Free_FLIST();
+  if (open_context) fw::mfree(open_context);
+  open_context = nullptr;
 }
 
 namespace {

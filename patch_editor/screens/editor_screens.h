@@ -48,6 +48,10 @@ void EditPostionGUI(std::int16_t* x, std::int16_t* y, int width, int height);
 void EditColors(std::uint8_t* colour);
 // The chooser over the disks, writing the chosen path into the editor's focused value line.
 int open_select_file_gui(fw::Gui* editor, const char* mask, int files);
+// What a picker or the chooser holds while it is open. The exit releases it: a screen still open when the editor
+// ends goes with the image, and nobody destroys it.
+void releaseOpenPicker();
+void releaseOpenChooser();
 // Chooser item procedures of the editor's option menu.
 void on_sfec(fw::OptionItemEvent* event);
 void on_sdec(fw::OptionItemEvent* event);

@@ -302,6 +302,8 @@ void Killer() {
   freeCatalogue();
   dropVisitSnapshot();
   while (editItemList) popItemStack();
+  releaseOpenPicker();
+  releaseOpenChooser();
   fw::free_ws(ews);
   ews = nullptr;
   if (isRunScanerNeed) fw::run_patch_scanner();

@@ -181,19 +181,26 @@ struct PickerText {
 };
 constexpr int kPickerText = 256;
 
+// The picker on the screen, until the firmware destroys it.
+PickerText* open_picker = nullptr;
+
 void method1(fw::DrawnGui* gui) {
   reinterpret_cast<PickerText*>(gui)->text = fw::alloc_ws(kPickerText);
   gui->state = 1;
 }
 void method2(fw::DrawnGui* gui) {
   fw::free_ws(reinterpret_cast<PickerText*>(gui)->text);
+  reinterpret_cast<PickerText*>(gui)->text = nullptr;
   gui->state = 0;
 }
 void method3(fw::DrawnGui* gui) { gui->state = 2; }
 void method4(fw::DrawnGui* gui) {
   if (gui->state == 2) gui->state = 1;
 }
-void method7(fw::DrawnGui* gui, void (*free_routine)(void*)) { free_routine(gui); }
+void method7(fw::DrawnGui* gui, void (*free_routine)(void*)) {
+  if (reinterpret_cast<PickerText*>(gui) == open_picker) open_picker = nullptr;
+  free_routine(gui);
+}
 int method8(fw::DrawnGui*) { return 0; }
 
 const fw::DrawnMethods gui_methods_xy = {method0_xy, method1, method2, method3, method4, method5_xy,
@@ -210,10 +217,18 @@ Picker* newPicker(const fw::DrawnMethods* methods) {
   p->gui.free_routine = reinterpret_cast<void (*)(void*)>(fw::slot(0x15));
   p->step = 1;
   wholeScreen(p->gui);
+  open_picker = reinterpret_cast<PickerText*>(p);
   return p;
 }
 
 }  // namespace
+
+void releaseOpenPicker() {
+  if (!open_picker) return;
+  if (open_picker->text) fw::free_ws(open_picker->text);
+  fw::mfree(open_picker);
+  open_picker = nullptr;
+}
 
 void EditPostionGUI(std::int16_t* x, std::int16_t* y, int width, int height) {
   auto* p = newPicker<PositionPicker>(&gui_methods_xy);

@@ -119,6 +119,9 @@ Phone::Phone(const Options& options)
 }
 
 Phone::~Phone() {
+  screens_.reset();
+  for (auto& [block, size] : firmware_memory_) std::free(reinterpret_cast<void*>(block));
+  firmware_memory_.clear();
   closing_ = true;
   watchdog_.join();
   log.flush();
@@ -152,8 +155,22 @@ word Phone::door(unsigned number, const word* args, unsigned count) {
 
 void Phone::fail(const std::string& what) { throw Fault{what}; }
 
+void* Phone::firmware_alloc(std::size_t size) {
+  void* block = std::calloc(1, size ? size : 1);
+  if (block) firmware_memory_[reinterpret_cast<word>(block)] = size;
+  return block;
+}
+
+void Phone::firmware_free(void* block) {
+  if (firmware_memory_.erase(reinterpret_cast<word>(block))) std::free(block);
+}
+
 bool Phone::known_memory(word address, std::size_t size) const {
   if (heap.contains(address, size)) return true;
+  if (auto it = firmware_memory_.upper_bound(address); it != firmware_memory_.begin()) {
+    --it;
+    if (address + size <= it->first + it->second) return true;
+  }
   for (const auto& image : images.all())
     if (image->contains(address, size)) return true;
   return false;

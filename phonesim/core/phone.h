@@ -159,6 +159,10 @@ class Phone {
   std::vector<std::function<void(Image*)>> on_image_gone;
   // Memory the firmware hands out (message records, wide texts) that a deliverable may read.
   bool known_memory(word address, std::size_t size) const;
+  // The firmware's own memory (screen records, their texts): zeroed, outside the deliverables' heap and its
+  // injected failures, and known to the pointer checks. Null when the host has none.
+  void* firmware_alloc(std::size_t size);
+  void firmware_free(void* block);
   // Fails the caller unless the bytes are readable memory.
   void check_memory(word address, std::size_t size, const std::string& what);
 
@@ -180,6 +184,7 @@ class Phone {
 
   Options options_;
   std::map<unsigned, Service> services_;
+  std::map<word, std::size_t> firmware_memory_;  // by address
   std::map<unsigned, std::function<word()>> slots_;
   std::vector<Image*> stack_;
   std::unique_ptr<Screens> screens_;

@@ -187,7 +187,7 @@ void Ui::close(Screen& screen, int code) {
 }
 
 void Ui::destroy(Screen& screen) {
-  for (void* block : screen.blocks) std::free(block);
+  for (void* block : screen.blocks) phone_.firmware_free(block);
   screen.blocks.clear();
   screen.rows.clear();
   screen.view = nullptr;
@@ -204,7 +204,7 @@ Screen& Ui::by_gui(fw::word gui) {
 
 // The firmware's own memory is not the deliverables' heap: a failure injected into their allocations never hits it.
 void* Ui::firmware_block(Screen& screen, std::size_t size) {
-  void* block = std::calloc(1, size);
+  void* block = phone_.firmware_alloc(size);
   if (!block) phone_.fail("the firmware has no memory for a screen");
   screen.blocks.push_back(block);
   return block;
@@ -221,7 +221,7 @@ void Ui::release_block(Screen& screen, void* block) {
   auto it = std::find(screen.blocks.begin(), screen.blocks.end(), block);
   if (it == screen.blocks.end()) return;
   screen.blocks.erase(it);
-  std::free(block);
+  phone_.firmware_free(block);
 }
 
 std::string Ui::read_text(fw::word address, std::size_t max) {

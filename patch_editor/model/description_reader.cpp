@@ -82,7 +82,12 @@ struct Reader {
 
   ItemLevel* level() { return depth ? open[depth - 1].level : &patch->root; }
   PatchItem** tail() { return depth ? &open[depth - 1].tail : &rootTail; }
-  bool take() { return budget > 0 && budget-- > 0; }
+  // Counts one more item or choice against the budget; false when it is spent.
+  bool take() {
+    if (budget <= 0) return false;
+    --budget;
+    return true;
+  }
 };
 
 // ---- position tests
@@ -144,11 +149,9 @@ bool readInt(const char* block, std::int32_t* out, std::int32_t max, std::int32_
   return p != nullptr;
 }
 
-const char* readByte(const char* block, std::uint8_t* out, std::int32_t max, std::int32_t min, const char* key1,
-                     const char* key2 = nullptr) {
-  const char* p = attribute(block, key1, key2);
-  if (p) str2num_char(gotoRealPos(p), out, max, min, 0);
-  return p ? gotoRealPos(p) : nullptr;
+void readByte(const char* block, std::uint8_t* out, std::int32_t max, std::int32_t min, const char* key1,
+              const char* key2 = nullptr) {
+  if (const char* p = attribute(block, key1, key2)) str2num_char(gotoRealPos(p), out, max, min, 0);
 }
 
 // The maximum of a range: after the first "." following the minimum's start, at the first decimal digit.

@@ -124,6 +124,12 @@ void dump_file(Phone& phone, const std::string& path) {
   }
 }
 
+bool is_expect(const std::string& line) {
+  const auto first = line.find_first_not_of(" \t");
+  return first != std::string::npos && line.compare(first, 6, "expect") == 0 &&
+         (line.size() == first + 6 || std::isspace(static_cast<unsigned char>(line[first + 6])));
+}
+
 }  // namespace
 
 Script::Status Script::run(std::istream& in, const std::string& source_name) {
@@ -131,9 +137,11 @@ Script::Status Script::run(std::istream& in, const std::string& source_name) {
   int number_of_line = 0;
   while (std::getline(in, text)) {
     ++number_of_line;
+    // After `quit` the phone is gone; only the checks of what it printed still run.
+    if (quit_ && !is_expect(text)) continue;
     const Status status = line(text, number_of_line);
     if (status == kBadLine) std::cerr << source_name << ":" << number_of_line << ": bad line\n";
-    if (status != kOk || quit_) return status;
+    if (status != kOk) return status;
   }
   return kOk;
 }

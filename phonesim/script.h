@@ -14,7 +14,8 @@ class Script {
 
   Script(Phone& phone, std::string shots_dir) : phone_(phone), shots_dir_(std::move(shots_dir)) {}
 
-  // Runs every line; stops at a failed expect, a wrong line or `quit` (`quit_seen` then tells).
+  // Runs every line; stops at a failed expect or a wrong line. After `quit` (`quit_seen` then tells) only
+  // `expect` lines run.
   Status run(std::istream& in, const std::string& source_name);
   // One line; `line_number` only for messages.
   Status line(const std::string& text, int line_number);

@@ -416,7 +416,9 @@ void Ui::refresh_rows(Screen& screen) {
   screen.cursor.follow(display::kRows);
   const int first = screen.cursor.top;
   const int last = std::min(first + display::kRows, screen.cursor.count);
-  for (auto it = screen.rows.begin(); it != screen.rows.end();) {
+  // A static menu's rows come from its item table once; only a dynamic menu's are asked for again as they scroll.
+  const bool dynamic = screen.menu && screen.menu->kind == fw::kMenuDynamic;
+  for (auto it = screen.rows.begin(); dynamic && it != screen.rows.end();) {
     if (it->first < first || it->first >= last) {
       if (it->second.ws) {
         release_block(screen, it->second.ws->body);
@@ -427,7 +429,7 @@ void Ui::refresh_rows(Screen& screen) {
       ++it;
     }
   }
-  if (!screen.menu || screen.menu->kind != fw::kMenuDynamic || !screen.menu->itemhandler) return;
+  if (!dynamic || !screen.menu->itemhandler) return;
   const fw::ItemHandler handler = screen.menu->itemhandler;
   for (int n = first; n < last && !screen.closed; ++n) {
     screen.rows[n];

@@ -52,7 +52,8 @@ class WindowOnX : public ::testing::Test {
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO), 0) << SDL_GetError();
   }
-  static void TearDownTestSuite() { SDL_Quit(); }
+  // No SDL_Quit: it unloads the X libraries SDL loaded, and the leak checker then blames what they hold on an
+  // unknown module. The process ends right after.
 
   void SetUp() override {
     char pattern[] = "/tmp/window-xvfb-XXXXXX";

@@ -141,6 +141,10 @@ void register_file_services(Phone& phone) {
     auto to = p.disks.host_path(a.text(1), false);
     const bool moved = from && to && ::rename(from->c_str(), to->c_str()) == 0;
     set_error(a, 2, moved ? 0 : 1);
+    // A file written beside its old self and moved over it is, for whoever watches the disk, that file written.
+    struct stat st {};
+    if (moved && stat(to->c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      p.log.event("wrote " + quoted(to_utf8(a.text(1))) + " " + std::to_string(st.st_size));
     return word{moved ? 1u : 0u};
   });
   // A file's attribute byte (path, address of the byte, error word) and its setting (path, byte, error word). The

@@ -99,6 +99,7 @@ bool Window::turn() {
   figures_.phone.add(draw_began - work_began);
   figures_.draw.add(present_began - draw_began);
   figures_.present.add(wall_seconds() - present_began);
+  if (present_began - work_began > 1 / kTicksPerSecond) ++figures_.over_budget;
   return true;
 }
 
@@ -381,7 +382,8 @@ int run_window(Phone& phone, const std::string& shots_dir) {
                std::to_string(span.worst * 1e3) + " ms worst";
       };
       std::cerr << "phonesim: window: " << f.frames << " frames, " << f.ticks << " ticks; phone work " << ms(f.phone)
-                << "; drawing " << ms(f.draw) << "; handing to the display " << ms(f.present) << "\n";
+                << "; drawing " << ms(f.draw) << "; handing to the display " << ms(f.present) << "; "
+                << f.over_budget << " frames took more than a tick for phone work and drawing\n";
     }
   }
   SDL_Quit();

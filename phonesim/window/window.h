@@ -65,6 +65,7 @@ class Window {
       }
     };
     std::uint64_t frames = 0, ticks = 0;
+    std::uint64_t over_budget = 0;  // frames whose phone work and drawing together took longer than one tick
     Span phone;    // the phone's work between two frames: timers, refills, handlers
     Span draw;     // drawing the window in memory
     Span present;  // handing the changed rows to the display server (mostly waiting for it)

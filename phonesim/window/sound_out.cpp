@@ -7,7 +7,9 @@ namespace phonesim::window {
 namespace {
 
 // The lead queued before the card starts: more than the longest pause between two frames of the window's loop.
-constexpr double kLeadSeconds = 0.1;
+// Handing a frame to a busy X server was measured to stall the loop for up to 70 ms; a ring may start a quarter
+// of a second late, but must not break up.
+constexpr double kLeadSeconds = 0.25;
 // The card asks for about 20 ms at a time: short enough to follow the phone closely.
 Uint16 card_buffer(int rate) {
   Uint16 samples = 256;

@@ -14,7 +14,7 @@ namespace phonesim::window {
 namespace {
 
 constexpr double kTicksPerSecond = 216;  // the phone's timer
-// Hold-to-repeat: the first repeat after half a second, then ten a second.
+// Hold-to-repeat at a pace that feels like a phone's: the first repeat after half a second, then ten a second.
 constexpr std::uint64_t kRepeatDelay = 108, kRepeatPeriod = 22;
 // A desk that stalled longer than this (a suspended laptop) skips phone time rather than racing to catch up.
 constexpr std::uint64_t kMostCatchUp = 216;
@@ -177,10 +177,15 @@ void Window::click(int x, int y, bool forward) {
     if (rect.contains(x, y)) return change(field, forward);
   const Rect& pane = layout_.launcher;
   if (pane.contains(x, y) && y >= pane.y + Layout::kLine) {
-    const std::size_t first = selected_ >= std::size_t(Layout::rows(pane)) ? selected_ + 1 - Layout::rows(pane) : 0;
-    const std::size_t row = first + std::size_t((y - pane.y) / Layout::kLine - 1);
+    const std::size_t row = first_shown_entry() + std::size_t((y - pane.y) / Layout::kLine - 1);
     if (row < entries_.size()) launch(row);
   }
+}
+
+std::size_t Window::first_shown_entry() const {
+  // The list scrolls just enough to keep the choice in view.
+  const auto rows = std::size_t(Layout::rows(layout_.launcher));
+  return selected_ >= rows ? selected_ + 1 - rows : 0;
 }
 
 void Window::command(Command what) {

@@ -86,6 +86,7 @@ class Window {
   void change(Field field, bool forward);
   void launch(std::size_t index);
   void rescan();
+  std::size_t first_shown_entry() const;
   std::uint64_t target_tick() const;
   void fire_repeats();
   void push_scripted();

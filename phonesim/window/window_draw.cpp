@@ -106,7 +106,7 @@ void Window::draw_panes() {
   const Rect& l = layout_.launcher;
   heading(l, "Start (" + phone_.options().elf_dir + ")");
   const std::size_t rows = std::size_t(Layout::rows(l));
-  const std::size_t first = selected_ >= rows ? selected_ + 1 - rows : 0;
+  const std::size_t first = first_shown_entry();
   for (std::size_t i = first; i < entries_.size() && i < first + rows; ++i) {
     const int y = l.y + int(i - first + 1) * line;
     if (i == selected_) c.fill({l.x, y, l.w, line}, kSelected);

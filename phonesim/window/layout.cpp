@@ -60,7 +60,7 @@ Layout Layout::make(int dw, int dh, int desk_height) {
   const int top = kStatusHeight + kMargin;
   const int bottom = l.height - kMargin;
   l.legend = {pane_x, bottom - (kLegendRows + 1) * kLine, kPaneWidth, (kLegendRows + 1) * kLine};
-  l.launcher = {pane_x, top, kPaneWidth, 9 * kLine};
+  l.launcher = {pane_x, top, kPaneWidth, 13 * kLine};
   l.tasks = {pane_x, l.launcher.y + l.launcher.h + kMargin, kPaneWidth, 7 * kLine};
   l.log = {pane_x, l.tasks.y + l.tasks.h + kMargin, kPaneWidth, l.legend.y - kMargin - (l.tasks.y + l.tasks.h + kMargin)};
   return l;

@@ -140,6 +140,27 @@ TEST_F(WindowOnX, HeldKeysRepeatAndEveryKeyIsReleasedAsTheFirmwareSendsIt) {
   EXPECT_EQ(screens_->keys, expected);
 }
 
+TEST_F(WindowOnX, TheDesksOwnRepeatIsIgnoredAndLosingTheKeyboardLetsKeysGo) {
+  play("1 down 5\n");
+  run(4);
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.repeat = 1;  // what the desk sends while a key stays down
+  event.key.keysym.sym = SDLK_5;
+  event.key.keysym.scancode = SDL_SCANCODE_5;
+  SDL_PushEvent(&event);
+  run(4);
+  event = {};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&event);
+  run(4);
+  ASSERT_EQ(screens_->keys.size(), 2u);
+  EXPECT_EQ(screens_->keys[0].event, kPressed);
+  EXPECT_EQ(screens_->keys[1].event, kReleased);
+  EXPECT_EQ(screens_->keys[1].code, '5');
+}
+
 TEST_F(WindowOnX, TheDisplayShowsTheScreensFramePixelForPixelAtItsScale) {
   run(4);
   const Layout& l = window_->layout();

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     return status;
   }
   if (window && !script.quit_seen()) {
+    phone.log.stop_keeping();
     const int result = phonesim::run_window(phone, shots);
     if (result != 0) return result;
   }

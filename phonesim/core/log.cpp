@@ -18,8 +18,7 @@ void Log::raw(std::string_view line) {
     std::fputc('\n', stdout);
   }
   if (listener_) listener_(copy);
-  // A quiet log (in-process tests) keeps nothing for `expect`.
-  if (!quiet_) pending_.push_back(std::move(copy));
+  if (!quiet_ && keep_) pending_.push_back(std::move(copy));
 }
 
 void Log::flush() { std::fflush(stdout); }

@@ -32,7 +32,13 @@ class Log {
   }
   // Every line also goes here (the window's log pane).
   void set_listener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
+  // A quiet log prints nothing and keeps nothing (in-process tests).
   void set_quiet(bool quiet) { quiet_ = quiet; }
+  // Once no `expect` can follow (the window after its script), lines are no longer kept for one.
+  void stop_keeping() {
+    keep_ = false;
+    pending_.clear();
+  }
   void flush();
 
  private:
@@ -40,6 +46,7 @@ class Log {
   std::vector<std::string> pending_;
   std::function<void(const std::string&)> listener_;
   bool quiet_ = false;
+  bool keep_ = true;
 };
 
 // A text shown in the log: double quotes around it, a quote inside written \" (backslashes stay single, as in

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "phonesim/window/font.h"
+#include "phonesim/core/codepages.h"
+#include "phonesim/screens/font.h"
 
 namespace phonesim::window {
 
@@ -36,20 +37,30 @@ void Canvas::blit_scaled(const std::uint32_t* source, int width, int height, int
 
 int Canvas::text(const Font& font, int x, int y, std::string_view utf8, std::uint32_t colour, int right) {
   right = std::min(right, width_);
-  for (char32_t c : decode_utf8(utf8)) {
-    const Glyph* glyph = font.glyph(c);
-    if (!glyph) glyph = font.glyph(U'?');
-    if (!glyph) return x;
-    if (x + glyph->width > right) break;
-    for (int row = 0; row < Glyph::kHeight; ++row) {
+  for (char16_t c : utf8_to_utf16(utf8)) {
+    const Font::Glyph* glyph = &font.glyph(c);
+    if (!glyph->width) glyph = &font.glyph(u'?');
+    // With no question mark either the character keeps its blank room, as text_width counts it.
+    const int advance = glyph->width ? glyph->width : font.advance(c);
+    if (x + advance > right) break;
+    for (int row = 0; row < Font::kHeight; ++row) {
       const int py = y + row;
       if (py < 0 || py >= height_) continue;
       for (int col = 0; col < glyph->width; ++col)
         if (x + col >= 0 && (glyph->rows[row] >> (15 - col) & 1)) pixels_[std::size_t(py) * width_ + x + col] = colour;
     }
-    x += glyph->width;
+    x += advance;
   }
   return x;
+}
+
+int text_width(const Font& font, std::string_view utf8) {
+  int total = 0;
+  for (char16_t c : utf8_to_utf16(utf8)) {
+    const Font::Glyph& glyph = font.glyph(c);
+    total += glyph.width ? glyph.width : font.advance(u'?');
+  }
+  return total;
 }
 
 }  // namespace phonesim::window

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
-namespace phonesim::window {
-
+namespace phonesim {
 class Font;
+}
+
+namespace phonesim::window {
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
@@ -29,7 +31,8 @@ class Canvas {
   void outline(const Rect& r, std::uint32_t colour);
   // Every source pixel becomes a `scale` x `scale` square at (x, y); nothing is drawn unless it all fits.
   void blit_scaled(const std::uint32_t* source, int width, int height, int x, int y, int scale);
-  // UTF-8 text with its top left at (x, y), cut at `right`; the x where it ended.
+  // UTF-8 text with its top left at (x, y), cut at `right`; the x where it ended. A character the font lacks is
+  // drawn as a question mark.
   int text(const Font& font, int x, int y, std::string_view utf8, std::uint32_t colour, int right);
 
  private:
@@ -38,5 +41,8 @@ class Canvas {
   int height_;
   std::vector<std::uint32_t> pixels_;
 };
+
+// Width in pixels of a UTF-8 text, as Canvas::text advances over it.
+int text_width(const Font& font, std::string_view utf8);
 
 }  // namespace phonesim::window

@@ -1,4 +1,4 @@
-// A phonesim built without SDL2 or libpng, or with WITH_WINDOW off.
+// A phonesim built without SDL2, or with WITH_WINDOW off.
 #include <iostream>
 
 #include "phonesim/frontends.h"

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "phonesim/frontends.h"
-#include "phonesim/window/png_file.h"
+#include "phonesim/screens/png.h"
 
 namespace phonesim::window {
 
@@ -34,7 +34,7 @@ Window::~Window() {
 }
 
 bool Window::open(std::string& why) {
-  if (!font_.load(kDefaultFontPath)) std::cerr << "phonesim: no font at " << kDefaultFontPath << ", no lettering\n";
+  if (!font_.loaded()) std::cerr << "phonesim: Unifont is not installed, no lettering\n";
   int width = Layout::kDisplayWidth, height = Layout::kDisplayHeight;
   if (phone_.screens()) {
     const Screens::Frame frame = phone_.screens()->frame();
@@ -203,7 +203,7 @@ void Window::command(Command what) {
     case Command::picture: {
       const std::string path = shots_dir_ + "/window-" + std::to_string(phone_.scheduler.now()) + ".png";
       draw();
-      if (write_png(path, canvas_->width(), canvas_->height(), canvas_->pixels()))
+      if (phonesim::write_png(path, canvas_->width(), canvas_->height(), canvas_->pixels()))
         phone_.log.event("window shot " + quoted(path));
       else
         std::cerr << "phonesim: cannot write " << path << "\n";

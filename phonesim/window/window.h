@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "phonesim/core/phone.h"
+#include "phonesim/screens/font.h"
 #include "phonesim/window/canvas.h"
-#include "phonesim/window/font.h"
 #include "phonesim/window/input_script.h"
 #include "phonesim/window/keymap.h"
 #include "phonesim/window/launcher.h"
@@ -105,7 +105,7 @@ class Window {
   std::unique_ptr<Canvas> canvas_;
   std::vector<std::uint32_t> shown_;  // what the screen shows, to hand X only the rows that changed
   bool shown_valid_ = false;
-  Font font_;
+  const Font& font_ = Font::unifont();
   SoundOut sound_;
   bool closed_ = false;
 

@@ -68,7 +68,7 @@ void Window::draw_status() {
   fields_.clear();
   for (const auto& [field, text] : shown) {
     x += 14;
-    const Rect box{x - 4, bar.y + 2, font_.width(text) + 8, bar.h - 4};
+    const Rect box{x - 4, bar.y + 2, text_width(font_, text) + 8, bar.h - 4};
     c.fill(box, field == Field::call && d.call == Devices::Call::ringing ? kKeyHeld : kField);
     x = c.text(font_, x, y, text, kText, bar.w);
     fields_[field] = box;
@@ -90,7 +90,7 @@ void Window::draw_phone() {
     const bool held = std::any_of(held_.begin(), held_.end(), [&](const auto& h) { return h.second.code == key.code; });
     c.fill(key.rect, held ? kKeyHeld : kKey);
     c.outline(key.rect, kKeyEdge);
-    const int w = font_.width(key.label);
+    const int w = text_width(font_, key.label);
     c.text(font_, key.rect.x + (key.rect.w - w) / 2, key.rect.y + (key.rect.h - Layout::kLine) / 2, key.label,
            held ? kBezel : kText, key.rect.x + key.rect.w);
   }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "phonesim/screens/font.h"
 #include "phonesim/window/canvas.h"
-#include "phonesim/window/font.h"
 #include "phonesim/window/layout.h"
 
 namespace phonesim::window {
@@ -15,31 +18,41 @@ constexpr const char* kHexFont =
     "zz43:80000000000000000000000000000001\n"
     "003F:FF000000000000000000000000000000\r\n";
 
-TEST(Font, ReadsNarrowAndWideGlyphsAndSkipsBrokenLines) {
-  Font font;
-  font.parse(kHexFont);
-  ASSERT_TRUE(font.glyph(U'A'));
-  EXPECT_EQ(font.glyph(U'A')->width, 8);
-  EXPECT_EQ(font.glyph(U'A')->rows[0], 0x8000);
-  EXPECT_EQ(font.glyph(U'A')->rows[15], 0x0100);
-  ASSERT_TRUE(font.glyph(U'Ж'));
-  EXPECT_EQ(font.glyph(U'Ж')->width, 16);
-  EXPECT_FALSE(font.glyph(U'B'));
-  EXPECT_FALSE(font.glyph(U'C'));
-  // Missing characters take the question mark's room.
-  EXPECT_EQ(font.width("AЖB"), 8 + 16 + 8);
+Font hex_font() {
+  std::FILE* stream = fmemopen(const_cast<char*>(kHexFont), std::strlen(kHexFont), "r");
+  EXPECT_TRUE(stream);
+  Font font(stream);
+  std::fclose(stream);
+  return font;
 }
 
-TEST(Font, DecodesUtf8AndMarksBrokenSequences) {
-  EXPECT_EQ(decode_utf8("aЖ€😀"), U"aЖ€😀");
-  EXPECT_EQ(decode_utf8("a\xD0"), U"a\uFFFD");
-  EXPECT_EQ(decode_utf8("\xE2\x82x"), U"\uFFFD\uFFFDx");
-  EXPECT_EQ(decode_utf8("\xFF"), U"\uFFFD");
+TEST(Font, ReadsNarrowAndWideGlyphsAndSkipsBrokenLines) {
+  const Font font = hex_font();
+  EXPECT_EQ(font.glyph(u'A').width, 8);
+  EXPECT_EQ(font.glyph(u'A').rows[0], 0x8000);
+  EXPECT_EQ(font.glyph(u'A').rows[15], 0x0100);
+  EXPECT_EQ(font.glyph(u'Ж').width, 16);
+  EXPECT_EQ(font.glyph(u'B').width, 0);
+  EXPECT_EQ(font.glyph(u'C').width, 0);
+  // Missing characters take the question mark's room.
+  EXPECT_EQ(text_width(font, "AЖB"), 8 + 16 + 8);
+}
+
+TEST(Font, DrawsBrokenUtf8AsQuestionMarks) {
+  const Font font = hex_font();
+  // Each broken byte becomes one question mark, and what follows a broken sequence is still read.
+  EXPECT_EQ(text_width(font, "AЖ"), 8 + 16);
+  EXPECT_EQ(text_width(font, "A\xD0"), 8 + 8);
+  EXPECT_EQ(text_width(font, "\xE2\x82Ж"), 8 + 8 + 16);
+  Canvas canvas(40, 20);
+  EXPECT_EQ(canvas.text(font, 0, 0, "\xFF" "A", 0xFFFFFF, 40), 16);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(canvas.at(x, 0), 0xFFFFFFu) << "the question mark's top row, at " << x;
+  EXPECT_EQ(canvas.at(8, 0), 0xFFFFFFu) << "the A after it";
+  EXPECT_EQ(canvas.at(15, 15), 0xFFFFFFu);
 }
 
 TEST(Canvas, TextLandsWhereItIsAskedAndStopsAtTheRightEdge) {
-  Font font;
-  font.parse(kHexFont);
+  const Font font = hex_font();
   Canvas canvas(40, 20);
   EXPECT_EQ(canvas.text(font, 2, 1, "AA", 0xFF0000, 40), 18);
   EXPECT_EQ(canvas.at(2, 1), 0xFF0000u);

@@ -1,4 +1,4 @@
-#include "phonesim/window/png_file.h"
+#include "phonesim/screens/png.h"
 
 #include <png.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace phonesim::window {
+namespace phonesim {
 
 namespace {
 
@@ -26,27 +26,30 @@ bool write_png(const std::string& path, int width, int height, const std::uint32
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  std::vector<png_byte> row(std::size_t(width) * 3);
+  // Allocated before the jump point, so that a longjmp out of libpng leaves nothing behind.
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
+    const std::uint32_t* line = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = pixels[std::size_t(y) * width + x];
-      row[std::size_t(x) * 3] = png_byte(p >> 16);
-      row[std::size_t(x) * 3 + 1] = png_byte(p >> 8);
-      row[std::size_t(x) * 3 + 2] = png_byte(p);
+      const std::uint32_t p = line[x];
+      row[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>(p >> 16);
+      row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(p >> 8);
+      row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(p);
     }
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fflush(file.get()) == 0;
+  // Closing is where a full disk shows.
+  return std::fclose(file.release()) == 0;
 }
 
-}  // namespace phonesim::window
+}  // namespace phonesim

@@ -20,15 +20,15 @@ std::u16string format(const Args& a, const char* format_text, unsigned first) {
       out += to_utf16(std::string_view(f, 1));
       continue;
     }
-    std::string spec = "%";
+    std::string conversion = "%";
     ++f;
-    while (*f && std::strchr("-+ 0#", *f)) spec += *f++;
+    while (*f && std::strchr("-+ 0#", *f)) conversion += *f++;
     while (*f && ((*f >= '0' && *f <= '9') || *f == '*' || *f == '.')) {
       if (*f == '*') {
-        spec += std::to_string(a.i32(next++));
+        conversion += std::to_string(a.i32(next++));
         ++f;
       } else {
-        spec += *f++;
+        conversion += *f++;
       }
     }
     while (*f == 'l' || *f == 'h') ++f;
@@ -36,14 +36,14 @@ std::u16string format(const Args& a, const char* format_text, unsigned first) {
     switch (*f) {
       case 'd':
       case 'i':
-        std::snprintf(buffer, sizeof buffer, (spec + "d").c_str(), a.i32(next++));
+        std::snprintf(buffer, sizeof buffer, (conversion + "d").c_str(), a.i32(next++));
         out += to_utf16(buffer);
         break;
       case 'u':
       case 'x':
       case 'X':
       case 'o':
-        std::snprintf(buffer, sizeof buffer, (spec + *f).c_str(), a.u32(next++));
+        std::snprintf(buffer, sizeof buffer, (conversion + *f).c_str(), a.u32(next++));
         out += to_utf16(buffer);
         break;
       case 'c': out += to_utf16(std::string(1, static_cast<char>(a[next++]))); break;
@@ -51,8 +51,8 @@ std::u16string format(const Args& a, const char* format_text, unsigned first) {
       case 't': {
         const char* text = a.text(next++);
         std::string piece(text);
-        const auto dot = spec.find('.');
-        if (dot != std::string::npos) piece = piece.substr(0, std::stoul("0" + spec.substr(dot + 1)));
+        const auto dot = conversion.find('.');
+        if (dot != std::string::npos) piece = piece.substr(0, std::stoul("0" + conversion.substr(dot + 1)));
         out += to_utf16(piece);
         break;
       }

@@ -9,9 +9,9 @@ namespace phonesim::window {
 
 namespace {
 
-bool key_event(const std::string& spec, bool down, SDL_Event& event) {
+bool key_event(const std::string& key_text, bool down, SDL_Event& event) {
   Uint16 mods = KMOD_NONE;
-  std::string name = spec;
+  std::string name = key_text;
   for (;;) {
     if (name.rfind("Shift+", 0) == 0) {
       mods |= KMOD_LSHIFT;

@@ -111,6 +111,30 @@ fw::Timer timer;
 
 fw::word& control_word() { return WaveParameters[kControlWordOffset]; }
 
+namespace {
+constexpr std::size_t kWaveAllocation = 1014;
+constexpr std::size_t kFirstWavebuf = 10;
+}  // namespace
+
+void AllocateStreamBuffers() {
+  imabuff = static_cast<std::uint8_t*>(fw::malloc(kImageBytes));
+  wave = static_cast<std::int16_t*>(fw::malloc(kWaveAllocation));
+  if (imabuff) fw::memcpy(imabuff, WavHdr, kHeaderBytes);
+  MP3Buf = static_cast<std::uint8_t*>(fw::malloc(kMp3BufBytes));
+  framebuf = static_cast<std::int16_t*>(fw::malloc(kProbeBytes));
+  Wavebuf = static_cast<std::int16_t*>(fw::malloc(kFirstWavebuf));
+}
+
+void FreeStreamBuffers() {
+  // The decoder's working memory is the library's own: it goes with the buffers, not with the image.
+  xmp3_FreeBuffers();
+  for (void* block : {static_cast<void*>(MP3Buf), static_cast<void*>(framebuf), static_cast<void*>(Wavebuf),
+                      static_cast<void*>(imabuff), static_cast<void*>(wave)})
+    fw::mfree(block);
+  MP3Buf = imabuff = nullptr;
+  framebuf = Wavebuf = wave = nullptr;
+}
+
 void FreeMp3() {
   if (mp3handle == -1) return;
   fw::fclose(mp3handle, &err);

@@ -43,6 +43,13 @@ extern fw::Timer timer;
 // phone's words) before the parameter block.
 fw::word& control_word();
 
+// The buffers a call's playing works in: `imabuff` (with the WAVE header copied in), `wave`, `MP3Buf`,
+// `framebuf` and a first small `Wavebuf` that the first play-through replaces. A failed allocation leaves that
+// buffer null, which plays as silence.
+void AllocateStreamBuffers();
+// Frees them (and the decoder's own memory) and leaves every pointer null.
+void FreeStreamBuffers();
+
 void PlayCurrent();
 void PB(fw::Timer*);
 void Mp3Init();

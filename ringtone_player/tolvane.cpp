@@ -35,9 +35,6 @@ constexpr int kAllLights = 3;
 
 constexpr long kCallWatchTicks = 100;
 constexpr long kBlinkTicks = 10;
-constexpr std::size_t kWaveAllocation = 1014;
-// The first play-through makes the real one.
-constexpr std::size_t kFirstWavebuf = 10;
 
 int MAINCSM_ID;
 std::uint8_t lol;  // 1 in call mode
@@ -115,13 +112,7 @@ void maincsm_onclose(void*) {
   MP3EOF = 0;
   FreeMp3();
   control_word() = 0;
-  // The decoder's working memory is the library's own: it goes with the task, not with the image.
-  xmp3_FreeBuffers();
-  for (void* block : {static_cast<void*>(MP3Buf), static_cast<void*>(framebuf), static_cast<void*>(Wavebuf),
-                      static_cast<void*>(imabuff), static_cast<void*>(wave)})
-    fw::mfree(block);
-  MP3Buf = imabuff = nullptr;
-  framebuf = Wavebuf = wave = nullptr;
+  FreeStreamBuffers();
   if (profile_switched) fw::set_profile(UserProfile);
   fw::queue(ElfKiller);
 }
@@ -155,12 +146,7 @@ FRAME_MAIN(const char*, const char* argument) {
     profile_switched = true;
   }
   WaveParameters = reinterpret_cast<fw::word*>(fw::read_firmware_word(x75 == 0 ? kParametersX65 : kParametersC75));
-  imabuff = static_cast<std::uint8_t*>(fw::malloc(kImageBytes));
-  wave = static_cast<std::int16_t*>(fw::malloc(kWaveAllocation));
-  if (imabuff) fw::memcpy(imabuff, WavHdr, kHeaderBytes);
-  MP3Buf = static_cast<std::uint8_t*>(fw::malloc(kMp3BufBytes));
-  framebuf = static_cast<std::int16_t*>(fw::malloc(kProbeBytes));
-  Wavebuf = static_cast<std::int16_t*>(fw::malloc(kFirstWavebuf));
+  AllocateStreamBuffers();
   if (!lol) filename[length - 1] = 0;
   fw::queue(PlayCurrent);
   if (lol) fw::queue(StartSlejka);

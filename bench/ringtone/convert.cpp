@@ -43,11 +43,8 @@ int main(int argc, char** argv) {
   host_file = argv[1];
   using namespace tolvane;
   std::strcpy(filename, "4:\\Music\\ring.mp3");
-  MP3Buf = static_cast<std::uint8_t*>(fw::malloc(kMp3BufBytes));
-  framebuf = static_cast<std::int16_t*>(fw::malloc(kProbeBytes));
-  Wavebuf = static_cast<std::int16_t*>(fw::malloc(10));
-  wave = static_cast<std::int16_t*>(fw::malloc(kWaveBytes));
-  auto* ring = static_cast<std::uint8_t*>(fw::malloc(kRingBytes));
+  AllocateStreamBuffers();
+  std::uint8_t* ring = imabuff + kHeaderBytes;
   Mp3Init();
   std::uint64_t blocks = 0, hash = 1469598103934665603ull;  // FNV-1a, a word at a time
   for (std::size_t half = 0; !MP3EOF; half ^= 1) {
@@ -61,10 +58,7 @@ int main(int argc, char** argv) {
     blocks += kHalfBytes / kBlockBytes;
   }
   FreeMp3();
-  xmp3_FreeBuffers();
-  for (void* block : {static_cast<void*>(MP3Buf), static_cast<void*>(framebuf), static_cast<void*>(Wavebuf),
-                      static_cast<void*>(wave), static_cast<void*>(ring)})
-    fw::mfree(block);
+  FreeStreamBuffers();
   std::printf("%llu blocks at %u Hz, hash %016llx\n", static_cast<unsigned long long>(blocks), samplerate,
               static_cast<unsigned long long>(hash));
   return 0;

@@ -21,21 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tolvane;
   phone().put("4:\\Music\\fuzz.mp3", std::string(reinterpret_cast<const char*>(data), size));
   std::strcpy(filename, "4:\\Music\\fuzz.mp3");
-  MP3Buf = static_cast<std::uint8_t*>(fw::malloc(kMp3BufBytes));
-  framebuf = static_cast<std::int16_t*>(fw::malloc(kProbeBytes));
-  Wavebuf = static_cast<std::int16_t*>(fw::malloc(10));
-  wave = static_cast<std::int16_t*>(fw::malloc(kWaveBytes));
-  auto* ring = static_cast<std::uint8_t*>(fw::malloc(kRingBytes));
+  AllocateStreamBuffers();
+  std::uint8_t* ring = imabuff + kHeaderBytes;
   Mp3Init();
   // Halves until the input has ended: a byte of input makes at most a frame, so this bound is never the one met.
   for (std::size_t half = 0; !MP3EOF && half < 4 + size / 16; ++half)
     fill_blocks(ring, (half % 2) * kHalfBytes, (half % 2 + 1) * kHalfBytes);
   FreeMp3();
-  xmp3_FreeBuffers();
-  for (void* block : {static_cast<void*>(MP3Buf), static_cast<void*>(framebuf), static_cast<void*>(Wavebuf),
-                      static_cast<void*>(wave), static_cast<void*>(ring)})
-    fw::mfree(block);
-  MP3Buf = nullptr;
-  framebuf = Wavebuf = wave = nullptr;
+  FreeStreamBuffers();
   return 0;
 }

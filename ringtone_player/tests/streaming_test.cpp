@@ -16,18 +16,10 @@ namespace {
 // The stream's input side on a phone: the file on the card, the buffers the call controller makes.
 class Stream : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MP3Buf = static_cast<std::uint8_t*>(fw::malloc(kMp3BufBytes));
-    framebuf = static_cast<std::int16_t*>(fw::malloc(kProbeBytes));
-    Wavebuf = static_cast<std::int16_t*>(fw::malloc(10));
-  }
+  void SetUp() override { AllocateStreamBuffers(); }
   void TearDown() override {
     FreeMp3();
-    xmp3_FreeBuffers();
-    for (void* block : {static_cast<void*>(MP3Buf), static_cast<void*>(framebuf), static_cast<void*>(Wavebuf)})
-      fw::mfree(block);
-    MP3Buf = nullptr;
-    framebuf = Wavebuf = nullptr;
+    FreeStreamBuffers();
   }
   void open(const std::string& bytes) {
     card.put("4:\\Music\\ring.mp3", bytes);

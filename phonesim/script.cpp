@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
+#include <regex.h>
 #include <sstream>
 #include <vector>
 
@@ -22,6 +22,24 @@ struct Token {
 
 struct BadLine {
   std::string why;
+};
+
+// `expect` patterns are POSIX extended regular expressions, compiled by the C library.
+class ExtendedRegex {
+ public:
+  explicit ExtendedRegex(const std::string& pattern)
+      : compiled_(regcomp(&regex_, pattern.c_str(), REG_EXTENDED | REG_NOSUB) == 0) {}
+  ~ExtendedRegex() {
+    if (compiled_) regfree(&regex_);
+  }
+  ExtendedRegex(const ExtendedRegex&) = delete;
+  ExtendedRegex& operator=(const ExtendedRegex&) = delete;
+  bool compiled() const { return compiled_; }
+  bool found_in(const std::string& text) const { return regexec(&regex_, text.c_str(), 0, nullptr, 0) == 0; }
+
+ private:
+  regex_t regex_;
+  bool compiled_;
 };
 
 // Splits on blanks; a double-quoted token may hold blanks and \" (other backslashes stay as they are).
@@ -156,14 +174,9 @@ Script::Status Script::line(const std::string& raw, int line_number) {
     if (command == "expect") {
       const auto start = text.find_first_not_of(" \t", first + 6);
       const std::string pattern = start == std::string::npos ? "" : text.substr(start);
-      std::regex regex;
-      try {
-        regex = std::regex(pattern, std::regex::extended);
-      } catch (const std::regex_error&) {
-        throw BadLine{"not an extended regular expression"};
-      }
-      if (phone_.log.match_pending([&](const std::string& printed) { return std::regex_search(printed, regex); }))
-        return kOk;
+      const ExtendedRegex regex(pattern);
+      if (!regex.compiled()) throw BadLine{"not an extended regular expression"};
+      if (phone_.log.match_pending([&](const std::string& printed) { return regex.found_in(printed); })) return kOk;
       phone_.log.flush();
       std::cerr << "expect failed: " << pattern << "\n";
       std::cout << "expect failed: " << pattern << std::endl;

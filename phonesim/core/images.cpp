@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -17,6 +18,8 @@ namespace {
 // A copy of the image in its own memory file: the dynamic loader then maps it anew, with fresh globals, however
 // many copies already run.
 int copy_to_memory_file(const std::string& path, const std::string& name) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return -1;
   std::ifstream in(path, std::ios::binary);
   if (!in) return -1;
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -62,6 +65,12 @@ Images::~Images() {
 }
 
 Image* Images::place(const std::string& dir, const std::string& name, std::string& why) {
+  // An image is named, not pathed: nothing outside the elf folder is placed.
+  if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
+      name[0] == '.') {
+    why = "no image named " + name;
+    return nullptr;
+  }
   const std::string path = dir + "/" + name + ".elf";
   const int fd = copy_to_memory_file(path, name);
   if (fd < 0) {

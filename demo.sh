@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the phone and plays the demo on the bundled demo disks. With a display (and PHONE_HEADLESS unset) the
-# phone opens in a window after the demo's first script; otherwise every demo script plays headless and prints
-# the phone's log. Pictures and sound land in demo-output/.
+# phone opens in a window with the daemons and the patch editor running (demo/window.phs); otherwise every demo
+# script plays headless and prints the phone's log. Pictures and sound land in demo-output/.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-packages.sh
@@ -17,7 +17,7 @@ cp -r demo/disk4/. "$out/disk4/"
 phone=(./build/phonesim --disk0 "$out/disk0" --disk4 "$out/disk4" --shots "$out")
 
 if [ -n "${DISPLAY:-}" ] && [ -z "${PHONE_HEADLESS:-}" ]; then
-  exec "${phone[@]}" --wav "$out/played.wav" --window
+  exec "${phone[@]}" --wav "$out/played.wav" --window demo/window.phs
 fi
 for script in demo/scripts/*.phs; do
   echo "== $(basename "$script")"

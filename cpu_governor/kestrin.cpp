@@ -148,10 +148,7 @@ int maincsm_onmessage(void*, fw::Message* message) {
 void maincsm_oncreate(void*) {}
 
 // The clock keeps the rate the last pass set.
-void maincsm_onclose(void*) {
-  fw::stop_timer(&mytmr);
-  fw::queue(frame::Killer);
-}
+void maincsm_onclose(void*) { frame::close_daemon(mytmr); }
 
 const fw::TaskDescriptor MAINCSM = frame::descriptor(maincsm_onmessage, maincsm_oncreate, maincsm_onclose);
 

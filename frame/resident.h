@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame/firmware.h"
+#include "frame/services.h"
 
 namespace frame {
 
@@ -51,6 +52,12 @@ const void* elf_begin();
 
 // The last procedure: hands the image to the firmware's free routine. Queue it; never call it from a handler.
 void Killer();
+
+// The whole close of a daemon whose only holding is one timer: stop it, then queue Killer.
+inline void close_daemon(fw::Timer& timer) {
+  fw::stop_timer(&timer);
+  fw::queue(Killer);
+}
 
 // Writes -3 into the instance's state word, which closes the task.
 inline void close_instance(void* instance) {

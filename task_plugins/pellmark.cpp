@@ -49,10 +49,7 @@ int maincsm_onmessage(void*, fw::Message* message) {
 
 void maincsm_oncreate(void*) { fw::start_timer(&mytmr, TIMER_INTERVAL, TimerProc); }
 
-void maincsm_onclose(void*) {
-  fw::stop_timer(&mytmr);
-  fw::queue(frame::Killer);
-}
+void maincsm_onclose(void*) { frame::close_daemon(mytmr); }
 
 const fw::TaskDescriptor MAINCSM = frame::descriptor(maincsm_onmessage, maincsm_oncreate, maincsm_onclose);
 

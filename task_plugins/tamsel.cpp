@@ -11,10 +11,7 @@ fw::Timer mytmr;  // never started; the close stops it all the same
 
 int maincsm_onmessage(void*, fw::Message* message);
 void maincsm_oncreate(void*) {}
-void maincsm_onclose(void*) {
-  fw::stop_timer(&mytmr);
-  fw::queue(frame::Killer);
-}
+void maincsm_onclose(void*) { frame::close_daemon(mytmr); }
 
 const fw::TaskDescriptor MAINCSM = frame::descriptor(maincsm_onmessage, maincsm_oncreate, maincsm_onclose);
 

@@ -8,9 +8,4 @@ bench=$(find "$build" -name screens_bench -type f -perm -u+x | head -n 1)
 budget_ns=1000000
 BENCH_ELF_DIR="$build/elf" "$bench" --benchmark_format=csv --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true 2>/dev/null |
-  awk -F, -v budget="$budget_ns" '
-    /_median"?,/ {
-      name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
-      ns = $4
-      printf "%-40s %10.1f us   %6.3f of the 1 ms budget\n", name, ns / 1000, ns / budget
-    }'
+  awk -F, -v budget="$budget_ns" -f "$(dirname "$0")"/budget.awk

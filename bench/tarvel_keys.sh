@@ -9,21 +9,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 bench=$(find "$build" -name tarvel_keys_bench -type f -perm -u+x | head -n 1)
-if [ -z "$bench" ]; then
-  # The project does not build it: build it on its own beside the project's build.
-  cmake -S "$here/tarvel_keys" -B "$build/tarvel_keys_standalone" -G Ninja > /dev/null
-  cmake --build "$build/tarvel_keys_standalone" > /dev/null
-  bench=$build/tarvel_keys_standalone/tarvel_keys_bench
-fi
+[ -n "$bench" ] || { echo "tarvel_keys_bench not built in $build" >&2; exit 2; }
 [ -f "$build/elf/Tarvel.elf" ] || { echo "Tarvel.elf not built in $build/elf" >&2; exit 2; }
 
 python3 "$here/tarvel_load/make_description.py" "$work/disk0"
 budget_ns=1000000
 BENCH_ELF_DIR="$build/elf" BENCH_DISK0="$work/disk0" "$bench" --benchmark_format=csv --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true 2>/dev/null |
-  awk -F, -v budget="$budget_ns" '
-    /_median"?,/ {
-      name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
-      ns = $4
-      printf "%-40s %10.1f us   %6.3f of the 1 ms budget\n", name, ns / 1000, ns / budget
-    }'
+  awk -F, -v budget="$budget_ns" -f "$here"/budget.awk

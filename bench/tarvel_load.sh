@@ -12,13 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 bench=$build/sub/bench/tarvel_load/tarvel_load_bench
-if [ ! -x "$bench" ]; then
-  # The project does not build it: build it on its own beside the project's build.
-  cmake -S "$here/tarvel_load" -B "$build/tarvel_load_standalone" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    > /dev/null
-  cmake --build "$build/tarvel_load_standalone" > /dev/null
-  bench=$build/tarvel_load_standalone/tarvel_load_bench
-fi
+[ -x "$bench" ] || { echo "tarvel_load_bench not built in $build" >&2; exit 2; }
 
 python3 "$here/tarvel_load/make_description.py" "$work/disk0"
 printf 'description %s bytes, %s settings files\n' "$(stat -c %s "$work/disk0/Misc/Patches/ptc/configs.txt")" \

@@ -313,10 +313,7 @@ void Phone::type(const std::u16string& text) {
 void Phone::send_from_outside(int message, word submessage, word number, const std::optional<std::string>& text) {
   if (text) {
     // The text lives as long as the phone: receivers may keep reading it.
-    auto* copy = new std::string(from_utf8(*text));
-    static std::vector<std::unique_ptr<std::string>> kept;
-    kept.emplace_back(copy);
-    number = reinterpret_cast<word>(copy->c_str());
+    number = reinterpret_cast<word>(outside_texts_.emplace_back(from_utf8(*text)).c_str());
   }
   tasks.broadcast(message, submessage, number);
   scheduler.drain();

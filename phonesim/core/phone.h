@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csetjmp>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -185,6 +186,7 @@ class Phone {
   Options options_;
   std::map<unsigned, Service> services_;
   std::map<word, std::size_t> firmware_memory_;  // by address
+  std::deque<std::string> outside_texts_;         // data of broadcasts from outside; a deque keeps them in place
   std::map<unsigned, std::function<word()>> slots_;
   std::vector<Image*> stack_;
   std::unique_ptr<Screens> screens_;

@@ -1,12 +1,7 @@
 // Any bytes as a settings file of a patch that uses every stored kind (with sizes at and beyond the records'
 // capacities): read into the catalogue, written back, freed.
-#include <cstdlib>
-
-#include "frame/services.h"
-#include "patch_editor/model/catalogue.h"
 #include "patch_editor/model/description_reader.h"
-#include "patch_editor/model/stored_settings.h"
-#include "phonesim/testing/test_phone.h"
+#include "patch_editor/model/tests/fuzz_catalogue.h"
 
 using namespace tarvel;
 
@@ -28,15 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     described = true;
   }
   phone.put("0:\\Misc\\Patches\\ptc\\0000fuzz.ptc", std::string(reinterpret_cast<const char*>(data), size));
-  ptc_buf = static_cast<std::uint8_t*>(fw::malloc(kSettingsImageSize));
+  take_settings_image();
   if (getAllPatchData()) {
     ptcfgtop->changed = size & 1;
     savePatchConfig(ptcfgtop);
   }
-  freeCatalogue();
-  patch_n = 0;
-  fw::mfree(ptc_buf);
-  ptc_buf = nullptr;
-  if (phone.phone().heap.release_all(nullptr).blocks != 0) std::abort();
+  release_all_or_abort(phone);
   return 0;
 }

@@ -5,41 +5,22 @@ The block is laid out here independently of the deliverable, so a scenario that 
 checks that the deliverable reads its values where the file format puts them. Run it after changing a case.
 """
 import os
-import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def header(kind, label, lo, hi):
-    return struct.pack("<I32sII", kind, label.encode("cp1251"), lo, hi)
-
-
-def number(label, value):
-    return header(1, label, 0, 100) + struct.pack("<I", value)
-
-
-def on_off(label, value):
-    return header(11, label, 0, 2) + struct.pack("<I", value)
-
-
-def level_begins(label):
-    return header(9, label, 1, 0)
-
-
-def level_ends():
-    return header(9, "", 0, 0)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from settings_records import choice, level_begins, level_ends, number, on_off, write_settings  # noqa: E402
 
 
 def mode_choice(value):
-    names = b"".join(struct.pack("32s", n.encode()) for n in ("Auto", "26", "104", "Smart"))
-    return header(5, "Mode", 0, 4) + struct.pack("<I", value) + names
+    return choice("Mode", 0, value, ("Auto", "26", "104", "Smart"))
 
 
 def block(welcome=1, lowakku=0, hiusg=80, lousg=20, use_first=1, modes=(0,) * 8):
     data = on_off("Show Welcome Message", welcome)
-    data += level_begins("Auto Mode Setup") + number("Low akku (0 if off)", lowakku) + level_ends()
+    data += level_begins("Auto Mode Setup") + number("Low akku (0 if off)", 0, 100, lowakku) + level_ends()
     data += level_begins("Smart Mode Setup")
-    data += number("High Usage of CPU (%)", hiusg) + number("Low Usage of CPU (%)", lousg) + level_ends()
+    data += number("High Usage of CPU (%)", 0, 100, hiusg) + number("Low Usage of CPU (%)", 0, 100, lousg) + level_ends()
     data += on_off("Use prof1 settings for all profs", use_first)
     for n, mode in enumerate(modes, 1):
         data += level_begins(f"Profile{n}") + mode_choice(mode) + level_ends()
@@ -64,13 +45,8 @@ CASES = {
 }
 
 for name, data in CASES.items():
-    folder = os.path.join(HERE, "disks", name, "ZBin", "etc")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "Kestrin.bcfg"), "wb") as f:
-        f.write(data)
+    write_settings(os.path.join(HERE, "disks", name), "Kestrin", data)
 
 # The demo's card: Auto, 26, 104 and Smart on the first four profiles, each profile its own.
-demo = os.path.join(HERE, "..", "..", "demo", "disk4", "ZBin", "etc")
-os.makedirs(demo, exist_ok=True)
-with open(os.path.join(demo, "Kestrin.bcfg"), "wb") as f:
-    f.write(block(welcome=1, lowakku=20, hiusg=80, lousg=20, use_first=0, modes=(0, 1, 2, 3, 0, 0, 0, 0)))
+write_settings(os.path.join(HERE, "..", "..", "demo", "disk4"), "Kestrin",
+               block(welcome=1, lowakku=20, hiusg=80, lousg=20, use_first=0, modes=(0, 1, 2, 3, 0, 0, 0, 0)))

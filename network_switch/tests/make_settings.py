@@ -4,19 +4,15 @@
 The block is laid out here independently of the deliverable. Run it after changing a case.
 """
 import os
-import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def text_record(label, value):
-    field = value if isinstance(value, bytes) else value.encode("cp1251")
-    assert len(field) <= 12
-    return struct.pack("<I32sII", 2, label.encode("cp1251"), 0, 8) + field.ljust(12, b"\0")
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from settings_records import text, write_settings  # noqa: E402
 
 
 def block(entry_off, entry_on):
-    data = text_record("Drennow entry", entry_off) + text_record("Drennel entry", entry_on)
+    data = text("Drennow entry", 8, entry_off) + text("Drennel entry", 8, entry_on)
     assert len(data) == 112
     return data
 
@@ -33,13 +29,7 @@ CASES = {
 }
 
 for name, data in CASES.items():
-    folder = os.path.join(HERE, "disks", name, "ZBin", "etc")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "Drennow.bcfg"), "wb") as f:
-        f.write(data)
+    write_settings(os.path.join(HERE, "disks", name), "Drennow", data)
 
 # The demo's card: the two entries its script declares.
-demo = os.path.join(HERE, "..", "..", "demo", "disk4", "ZBin", "etc")
-os.makedirs(demo, exist_ok=True)
-with open(os.path.join(demo, "Drennow.bcfg"), "wb") as f:
-    f.write(block("A0123457", "A0ABCDEF"))
+write_settings(os.path.join(HERE, "..", "..", "demo", "disk4"), "Drennow", block("A0123457", "A0ABCDEF"))

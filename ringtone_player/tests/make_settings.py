@@ -5,30 +5,11 @@ The block is laid out here independently of the deliverable, so a scenario that 
 checks that the deliverable reads its values where the file format puts them. Run it after changing a case.
 """
 import os
-import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def header(kind, label, lo, hi):
-    return struct.pack("<I32sII", kind, label.encode("cp1251"), lo, hi)
-
-
-def choice(label, lo, value, names):
-    return header(5, label, lo, len(names)) + struct.pack("<I", value) + b"".join(
-        struct.pack("32s", n.encode("cp1251")) for n in names)
-
-
-def number(label, lo, hi, value):
-    return header(1, label, lo, hi) + struct.pack("<I", value)
-
-
-def level_begins(label):
-    return header(9, label, 1, 0)
-
-
-def level_ends():
-    return header(9, "", 0, 0)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from settings_records import choice, level_begins, level_ends, number, write_settings  # noqa: E402
 
 
 def block(change_prof=0, silent_profile=4, x75=0, tmr=16, loop=1, light_on=1, lighting=1, vibra_on=1):
@@ -59,7 +40,8 @@ CASES = {
 }
 
 for name, data in CASES.items():
-    folder = os.path.join(HERE, "settings", name, "ZBin", "etc")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "Tolvane.bcfg"), "wb") as f:
-        f.write(data)
+    write_settings(os.path.join(HERE, "settings", name), "Tolvane", data)
+
+# The demo's card: profile 4 while ringing, vibration, the keyboard light blinking.
+write_settings(os.path.join(HERE, "..", "..", "demo", "disk4"), "Tolvane",
+               block(change_prof=0, silent_profile=4, light_on=0, lighting=1, vibra_on=0))

@@ -14,13 +14,13 @@ struct Delivery {
 
 Tasks::Tasks(Phone& phone) : phone_(phone) { root_[fw::kRootQueueWord] = reinterpret_cast<fw::word>(queue_); }
 
-std::u16string Tasks::name_of(const Task& task) const {
+std::u16string_view Tasks::name_of(const Task& task) const {
   const fw::WideText& record = task.descriptor->name;
   const auto body = reinterpret_cast<fw::word>(record.body);
   if (!task.image->contains(body, 2)) return u"";
   const std::size_t length = std::min<std::size_t>(record.body[0], record.capacity);
   if (!task.image->contains(body, (length + 1) * 2)) return u"";
-  return std::u16string(reinterpret_cast<const char16_t*>(record.body + 1), length);
+  return std::u16string_view(reinterpret_cast<const char16_t*>(record.body + 1), length);
 }
 
 int Tasks::create(const fw::TaskDescriptor* descriptor) {
@@ -102,9 +102,9 @@ void Tasks::check_states_and_names() {
     if (task.image->stopped) continue;
     if (!task.closing && static_cast<std::int32_t>(task.instance[fw::kInstanceStateWord]) == fw::kStateClose)
       close(task.id);
-    std::u16string name = name_of(task);
+    const std::u16string_view name = name_of(task);
     if (name != task.name) {
-      task.name = std::move(name);
+      task.name = name;
       phone_.log.event("name " + std::to_string(task.id) + " " + quoted(utf16_to_utf8(task.name)));
     }
   }

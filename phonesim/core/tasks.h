@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/firmware.h"
@@ -43,8 +44,8 @@ class Tasks {
   const std::list<Task>& all() const { return tasks_; }
   bool has_tasks(const Image* image) const;
   fw::word root_address() { return reinterpret_cast<fw::word>(root_); }
-  // The name record's text, as far as it lies in the image.
-  std::u16string name_of(const Task& task) const;
+  // The name record's text, as far as it lies in the image (read in place: this runs after every handler).
+  std::u16string_view name_of(const Task& task) const;
 
  private:
   void run_close(int id);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "phonesim/frontends.h"
+#include "phonesim/gdb/listener.h"
 #include "phonesim/script.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 int usage(const std::string& why) {
   std::cerr << "phonesim: " << why << "\n"
             << "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR] [--shots DIR]\n"
-            << "                [--wav FILE] [--window] [SCRIPT]\n";
+            << "                [--wav FILE] [--trace] [--gdb PORT] [--window] [SCRIPT]\n";
   return 2;
 }
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   std::string shots = ".";
   std::string script_path;
   bool window = false;
+  std::optional<std::uint16_t> gdb_port;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
       if (!value(shots)) return usage("--shots needs a folder");
     } else if (arg == "--wav") {
       if (!value(options.wav_path)) return usage("--wav needs a file");
+    } else if (arg == "--trace") {
+      options.trace = true;
+    } else if (arg == "--gdb") {
+      if (!value(text) || !(gdb_port = phonesim::gdb::parse_port(text))) return usage("--gdb needs a port, 1 to 65535");
     } else if (arg == "--window") {
       window = true;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -54,6 +60,8 @@ int main(int argc, char** argv) {
       return usage("one script at most");
     }
   }
+  // The debugger stops and steps the emulated ARM processor; desk images run as the host's own code.
+  if (gdb_port) return usage("--gdb needs the ARM processor (--cpu arm)");
   for (const std::string* folder : {&options.disk0, options.disk4 ? &*options.disk4 : nullptr})
     if (folder && !folder->empty() && !phonesim::folder_exists(*folder))
       return usage("no such folder " + *folder);

@@ -11,6 +11,7 @@
 
 #include "phonesim/core/codepages.h"
 #include "phonesim/core/service_groups.h"
+#include "phonesim/trace/desk_memory.h"
 
 namespace phonesim {
 
@@ -113,6 +114,10 @@ Phone::Phone(const Options& options)
   set_date(std::time(nullptr));
   install_fault_handlers();
   register_services();
+  if (options.trace) {
+    traced_memory_ = std::make_unique<DeskMemory>(*this);
+    trace_ = std::make_unique<Trace>(log, *traced_memory_);
+  }
   main_thread_ = pthread_self();
   if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS")) guest_limit_ns_ = std::atoll(limit) * 1'000'000;
   watchdog_ = std::thread([this] { watch(); });
@@ -143,6 +148,13 @@ void Phone::add_service(unsigned number, Service service) { services_[number] = 
 void Phone::add_slot(unsigned n, std::function<word()> value) { slots_[n] = std::move(value); }
 
 word Phone::door(unsigned number, const word* args, unsigned count) {
+  const word result = dispatch(number, args, count);
+  // The firmware's own reads through the door (a screen's free routine) are no image's calls.
+  if (trace_ && caller()) trace_->after(number, args, count, result);
+  return result;
+}
+
+word Phone::dispatch(unsigned number, const word* args, unsigned count) {
   if (number & 0x8000 && number < 0x10000) {
     auto slot = slots_.find(number & 0x7FFF);
     if (slot == slots_.end()) fail("unknown slot " + hex(number));

@@ -27,6 +27,8 @@ namespace phonesim {
 
 using fw::word;
 class Phone;
+class Trace;
+class TracedMemory;
 
 // The arguments of one service call, read with the checks a firmware would wish it made.
 class Args {
@@ -104,6 +106,7 @@ class Phone {
     std::string family = "x65";
     std::string elf_dir = "build/elf";
     std::string wav_path;
+    bool trace = false;  // log every service call
   };
 
   explicit Phone(const Options& options);
@@ -177,6 +180,7 @@ class Phone {
 
  private:
   void register_services();
+  word dispatch(unsigned number, const word* args, unsigned count);
   void stop_image(Image* image, const std::string& what);
   void release_image(Image* image);
   void after_guest();
@@ -190,6 +194,8 @@ class Phone {
   std::map<unsigned, std::function<word()>> slots_;
   std::vector<Image*> stack_;
   std::unique_ptr<Screens> screens_;
+  std::unique_ptr<TracedMemory> traced_memory_;
+  std::unique_ptr<Trace> trace_;
   std::int64_t date_base_ = 0;
   std::uint64_t date_tick_ = 0;
   bool faulted_ = false;

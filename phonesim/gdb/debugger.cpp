@@ -1,0 +1,85 @@
+#include "phonesim/gdb/debugger.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace phonesim::gdb {
+
+Debugger::~Debugger() { hang_up(); }
+
+void Debugger::hang_up() {
+  if (connection_ >= 0) ::close(connection_);
+  connection_ = -1;
+}
+
+bool Debugger::write_all(const std::string& bytes) {
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const ssize_t n = ::send(connection_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+Resume Debugger::attach() {
+  connection_ = listener_.accept_one();
+  if (connection_ < 0) return Resume::detach;
+  return serve({});
+}
+
+Resume Debugger::stopped(const Stop& stop) {
+  if (connection_ < 0) return Resume::detach;
+  return serve(session_.stopped(stop));
+}
+
+Resume Debugger::serve(std::string out) {
+  char buffer[4096];
+  // Bytes of an earlier read may hold the next request already: they are served before the socket is read.
+  std::string_view input;
+  for (;;) {
+    const std::optional<Resume> resume = session_.receive(input, out);
+    if (!out.empty() && !write_all(out)) break;
+    out.clear();
+    if (resume) {
+      if (*resume == Resume::detach || *resume == Resume::kill) hang_up();
+      return *resume;
+    }
+    ssize_t n;
+    do n = ::recv(connection_, buffer, sizeof buffer, 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) break;
+    input = std::string_view(buffer, static_cast<std::size_t>(n));
+  }
+  hang_up();
+  return Resume::detach;
+}
+
+bool Debugger::interrupted() {
+  if (connection_ < 0) return false;
+  pollfd waiting{connection_, POLLIN, 0};
+  while (::poll(&waiting, 1, 0) == 1) {
+    char buffer[256];
+    const ssize_t n = ::recv(connection_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n <= 0) {
+      // The debugger went away while the processor ran: it runs on, detached.
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) hang_up();
+      break;
+    }
+    std::string out;
+    session_.receive(std::string_view(buffer, static_cast<std::size_t>(n)), out);
+    if (!out.empty()) write_all(out);
+  }
+  return session_.take_interrupt();
+}
+
+void Debugger::exited(int status) {
+  if (connection_ < 0) return;
+  write_all(session_.exited(status));
+  hang_up();
+}
+
+}  // namespace phonesim::gdb

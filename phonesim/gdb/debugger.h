@@ -1,0 +1,37 @@
+// The attached debugger, as the processor meets it: it waits for the debugger before the phone runs, hands every
+// stop to it and asks it, while the processor runs, whether it wants it stopped.
+#pragma once
+
+#include "phonesim/gdb/listener.h"
+#include "phonesim/gdb/session.h"
+
+namespace phonesim::gdb {
+
+class Debugger {
+ public:
+  Debugger(Listener& listener, Target& target) : listener_(listener), session_(target) {}
+  ~Debugger();
+  Debugger(const Debugger&) = delete;
+  Debugger& operator=(const Debugger&) = delete;
+
+  // Waits for the debugger to connect and serves it until it lets the processor run.
+  Resume attach();
+  // The processor stands still: serves the debugger until it lets it go on. A debugger that went away detached.
+  Resume stopped(const Stop& stop);
+  // While the processor runs: whether the debugger asked for it to stop (Ctrl-C). Never waits.
+  bool interrupted();
+  // The phone's run ended.
+  void exited(int status);
+  bool attached() const { return connection_ >= 0; }
+
+ private:
+  Resume serve(std::string out);
+  bool write_all(const std::string& bytes);
+  void hang_up();
+
+  Listener& listener_;
+  Session session_;
+  int connection_ = -1;
+};
+
+}  // namespace phonesim::gdb

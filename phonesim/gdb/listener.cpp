@@ -1,0 +1,65 @@
+#include "phonesim/gdb/listener.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace phonesim::gdb {
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+Listener::Listener(std::uint16_t port) {
+  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket_ < 0) {
+    why_ = std::strerror(errno);
+    return;
+  }
+  const int yes = 1;
+  setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  // The debugger reads and writes the phone's memory: nobody but this machine may reach it.
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(socket_, 1) != 0 ||
+      getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    why_ = std::strerror(errno);
+    ::close(socket_);
+    socket_ = -1;
+    return;
+  }
+  port_ = ntohs(address.sin_port);
+}
+
+Listener::~Listener() {
+  if (socket_ >= 0) ::close(socket_);
+}
+
+int Listener::accept_one() {
+  if (socket_ < 0) return -1;
+  int connection;
+  do connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+  while (connection < 0 && errno == EINTR);
+  ::close(socket_);
+  socket_ = -1;
+  if (connection >= 0) {
+    // Packets are small and answered one by one: sent at once, not gathered.
+    const int yes = 1;
+    setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  }
+  return connection;
+}
+
+}  // namespace phonesim::gdb

@@ -1,0 +1,66 @@
+// One debugger's conversation with the target: packets in, replies out, with no input or output of its own, so
+// that the listener, the tests and the fuzz target drive it alike.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "phonesim/gdb/packets.h"
+#include "phonesim/gdb/target.h"
+
+namespace phonesim::gdb {
+
+// Signals as the debugger numbers them.
+constexpr int kSigInt = 2;
+constexpr int kSigIll = 4;
+constexpr int kSigTrap = 5;
+constexpr int kSigBus = 7;
+constexpr int kSigSegv = 11;
+
+// Why the target stands still.
+struct Stop {
+  int signal = kSigTrap;
+  // Images were placed or freed: the debugger reads the library list again and goes on by itself.
+  bool libraries_changed = false;
+};
+
+// What the debugger asked the target to do once it leaves the stop.
+enum class Resume { go, step, detach, kill };
+
+class Session {
+ public:
+  explicit Session(Target& target) : target_(target) {}
+
+  // Bytes from the debugger; what to send back is appended to `out`. When a packet asks the target to run, the
+  // request is returned and the bytes after it wait for the next call.
+  std::optional<Resume> receive(std::string_view bytes, std::string& out);
+  // The target stopped: the stop reply for a debugger that waits for one.
+  std::string stopped(const Stop& stop);
+  // The phone's run ended with `status`.
+  std::string exited(int status);
+  // Whether the interrupt byte came while the target ran (taken once).
+  bool take_interrupt();
+
+ private:
+  // The reply to one packet; a run request goes to `resume` and is answered later by a stop reply.
+  std::string reply(const std::string& packet, std::optional<Resume>& resume);
+  std::string query(const std::string& packet);
+  std::string transfer(std::string_view object, std::string_view annex, std::string_view range);
+  std::string read_registers();
+  std::string write_registers(std::string_view hex);
+  std::string read_memory(std::string_view request);
+  std::string write_memory(std::string_view request, bool binary);
+  std::string breakpoint(std::string_view request, bool insert);
+  std::optional<Resume> run(std::string_view request, bool vcont);
+  void send(std::string& out, const std::string& payload);
+
+  Target& target_;
+  PacketReader reader_;
+  bool acks_ = true;
+  bool interrupted_ = false;
+  std::string last_sent_;
+  std::string last_stop_ = "S05";
+};
+
+}  // namespace phonesim::gdb

@@ -1,0 +1,78 @@
+#include "phonesim/trace/trace.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "phonesim/core/codepages.h"
+#include "phonesim/core/log.h"
+#include "phonesim/trace/service_shapes.h"
+
+namespace phonesim {
+
+namespace {
+
+// Enough of a path or a message to recognise it; a text that goes on is cut with "...".
+constexpr std::size_t kTextLimit = 200;
+
+std::string hex(std::uint64_t value, int digits = 1) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%0*" PRIX64, digits, value);
+  return text;
+}
+
+// Numbers from the phone are 32 bits wide on either processor; the desk's wider words carry them sign-extended.
+std::int32_t as_i32(fw::word value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
+
+}  // namespace
+
+std::string Trace::shown(char how, fw::word value) const {
+  const std::string region = value == 0 ? std::string() : memory_.region(value);
+  // A wild address is worth seeing as it is.
+  const std::string address = value == 0 ? "0" : region.empty() ? hex(value) : "@" + region;
+  switch (how) {
+    case 'd': return std::to_string(as_i32(value));
+    case 'x': return hex(static_cast<std::uint32_t>(value));
+    case 'p': return address;
+    case 't': {
+      bool cut = false;
+      if (value == 0) return address;
+      const auto text = memory_.text(value, kTextLimit, cut);
+      return text ? quoted(to_utf8(*text)) + (cut ? "..." : "") : address;
+    }
+    case 'w': {
+      if (value == 0) return address;
+      const auto text = memory_.wide_text(value);
+      return text ? quoted(utf16_to_utf8(*text)) : address;
+    }
+    // The call freed the block, which is no memory now; had it not been the heap's, the call would have faulted.
+    case 'f': return value == 0 ? address : "@heap";
+    default: return value == 0 || !region.empty() ? address : hex(value);
+  }
+}
+
+std::string Trace::line(unsigned number, const fw::word* args, unsigned count, fw::word result) const {
+  const ServiceShape* shape = service_shape(number);
+  std::string out = "svc ";
+  out += shape ? shape->name : "?";
+  out += ' ';
+  out += hex(number, 2);
+  const char* how = shape ? shape->shape : "";
+  unsigned i = 0;
+  for (; *how && *how != '='; ++how, ++i) out += ' ' + shown(*how, i < count ? args[i] : 0);
+  // A service the table does not know shows every word it was given.
+  if (!shape)
+    for (; i < count; ++i) out += ' ' + shown('v', args[i]);
+  out += " = ";
+  out += shown(*how == '=' ? how[1] : 'v', result);
+  return out;
+}
+
+void Trace::after(unsigned number, const fw::word* args, unsigned count, fw::word result) {
+  // Reading a firmware word and entering a firmware address are a load and a jump on the phone, not services;
+  // the desk passes them through the door under numbers above every service's.
+  if (number >= fw::kReadFirmwareWord) return;
+  log_.event(line(number, args, count, result));
+}
+
+}  // namespace phonesim

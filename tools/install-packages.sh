@@ -7,6 +7,7 @@ packages=(
   libmpg123-dev mpg123 ffmpeg sox lame                         # the ringtone decoder, and tools that make and check audio
   libsdl2-dev libpng-dev unifont                               # the window, pictures, the display's glyphs
   xvfb xauth python3                                           # the window's test under a virtual X server
+  gdb-multiarch                                                # the debugger the ARM images are debugged with
 )
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo

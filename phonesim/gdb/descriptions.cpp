@@ -33,7 +33,7 @@ std::string target_description() {
       "<reg name=\"cpsr\" bitsize=\"32\"/>";
   // The debugger knows the ARM core by this feature name and numbers the registers in the order given.
   return "<?xml version=\"1.0\"?><!DOCTYPE target SYSTEM \"gdb-target.dtd\">"
-         "<target version=\"1.0\"><architecture>arm</architecture>"
+         "<target version=\"1.0\"><architecture>arm</architecture><osabi>none</osabi>"
          "<feature name=\"org.gnu.gdb.arm.core\">" +
          registers + "</feature></target>";
 }

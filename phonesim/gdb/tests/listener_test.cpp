@@ -54,27 +54,41 @@ TEST(Listener, PortsAreNumbersTheSystemTakes) {
   for (const char* bad : {"", "0", "65536", "12a", "-1", " 1"}) EXPECT_FALSE(parse_port(bad)) << bad;
 }
 
-TEST(Listener, OneDebuggerOnLoopbackAttachesStopsAndDetaches) {
-  Listener listener(0);
-  ASSERT_TRUE(listener.open()) << listener.why();
-  testing::FakeTarget target;
-  Debugger debugger(listener, target);
-  auto attached = std::async(std::launch::async, [&] { return debugger.attach(); });
+// A debugger connected to the port while the processor waits for it.
+class Connected : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(listener.open()) << listener.why();
+    attached = std::async(std::launch::async, [this] { return debugger.attach(); });
+    gdb = connect_to(listener.port());
+    ASSERT_GE(gdb, 0);
+  }
+  void TearDown() override {
+    if (gdb >= 0) ::close(gdb);
+  }
+  void say(const std::string& bytes) { ::send(gdb, bytes.data(), bytes.size(), 0); }
+  Resume attach_result() {
+    EXPECT_EQ(attached.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+    return attached.get();
+  }
 
-  const int gdb = connect_to(listener.port());
-  ASSERT_GE(gdb, 0);
-  const std::string question = sent("?");
-  ::send(gdb, question.data(), question.size(), 0);
+  Listener listener{0};
+  testing::FakeTarget target;
+  Debugger debugger{listener, target};
+  std::future<Resume> attached;
+  int gdb = -1;
+};
+
+TEST_F(Connected, OneDebuggerOnLoopbackAttachesStopsAndDetaches) {
+  say(sent("?"));
   EXPECT_EQ(read_packet(gdb), "S05");
   // Attached: a second debugger is refused.
   EXPECT_LT(connect_to(listener.port()), 0);
-  const std::string go = sent("c");
-  ::send(gdb, go.data(), go.size(), 0);
-  ASSERT_EQ(attached.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
-  EXPECT_EQ(attached.get(), Resume::go);
+  say(sent("c"));
+  EXPECT_EQ(attach_result(), Resume::go);
 
   // While the processor runs, Ctrl-C asks for a stop.
-  ::send(gdb, "\x03", 1, 0);
+  say("\x03");
   bool interrupted = false;
   for (int waited = 0; !interrupted && waited < kWaitMs; waited += 10) {
     interrupted = debugger.interrupted();
@@ -84,26 +98,17 @@ TEST(Listener, OneDebuggerOnLoopbackAttachesStopsAndDetaches) {
 
   auto stopped = std::async(std::launch::async, [&] { return debugger.stopped({kSigInt, false}); });
   EXPECT_EQ(read_packet(gdb), "T02thread:1;");
-  const std::string detach = sent("D");
-  ::send(gdb, detach.data(), detach.size(), 0);
+  say(sent("D"));
   EXPECT_EQ(read_packet(gdb), "OK");
   ASSERT_EQ(stopped.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
   EXPECT_EQ(stopped.get(), Resume::detach);
   EXPECT_FALSE(debugger.attached());
-  ::close(gdb);
 }
 
-TEST(Listener, ADebuggerThatGoesAwayDetaches) {
-  Listener listener(0);
-  ASSERT_TRUE(listener.open()) << listener.why();
-  testing::FakeTarget target;
-  Debugger debugger(listener, target);
-  auto attached = std::async(std::launch::async, [&] { return debugger.attach(); });
-  const int gdb = connect_to(listener.port());
-  ASSERT_GE(gdb, 0);
+TEST_F(Connected, ADebuggerThatGoesAwayDetaches) {
   ::close(gdb);
-  ASSERT_EQ(attached.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
-  EXPECT_EQ(attached.get(), Resume::detach);
+  gdb = -1;
+  EXPECT_EQ(attach_result(), Resume::detach);
   EXPECT_FALSE(debugger.interrupted());
 }
 

@@ -125,7 +125,7 @@ class Phone {
 
   // Places NAME.elf and calls its main with `argument`; false if the image could not be placed.
   bool start(const std::string& name, const std::optional<std::string>& argument);
-  void run(std::uint64_t ticks) { scheduler.advance(ticks); }
+  void run(std::uint64_t ticks, const std::function<bool()>& stop = nullptr) { scheduler.advance(ticks, stop); }
   void key(int event, int code);
   void type(const std::u16string& text);
   // A broadcast from outside; `text` (UTF-8) is converted to the phone's code page and its address passed.

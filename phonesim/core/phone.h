@@ -103,6 +103,7 @@ class Phone {
     std::optional<std::string> disk4;
     std::string family = "x65";
     std::string elf_dir = "build/elf";
+    std::vector<std::string> more_elf_dirs;  // searched after elf_dir, in order
     std::string wav_path;
   };
 
@@ -177,6 +178,8 @@ class Phone {
 
  private:
   void register_services();
+  // The first folder that holds NAME.elf (the first of all when none does, for the fault's message).
+  const std::string& folder_of_image(const std::string& name) const;
   void stop_image(Image* image, const std::string& what);
   void release_image(Image* image);
   void after_guest();

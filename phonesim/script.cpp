@@ -309,7 +309,7 @@ Script::Status Script::line(const std::string& raw, int line_number) {
         throw BadLine{"fail alloc N | fail write N|all|none"};
       }
     } else if (command == "dump") {
-      if (t.size() < 2) throw BadLine{"dump screen|tasks|file PATH"};
+      if (t.size() < 2) throw BadLine{"dump screen|tasks|heap|file PATH"};
       if (t[1].text == "screen") {
         need(t, 2);
         if (phone_.screens()) {
@@ -322,11 +322,16 @@ Script::Status Script::line(const std::string& raw, int line_number) {
         need(t, 2);
         for (const auto& task : phone_.tasks.all())
           phone_.log.raw("| " + std::to_string(task.id) + " " + phonesim::quoted(utf16_to_utf8(task.name)));
+      } else if (t[1].text == "heap") {
+        need(t, 2);
+        const Heap::Usage usage = phone_.heap.usage();
+        phone_.log.raw("| heap " + std::to_string(usage.bytes) + " " + std::to_string(usage.blocks) + " " +
+                       std::to_string(usage.peak_bytes));
       } else if (t[1].text == "file") {
         need(t, 3);
         dump_file(phone_, t[2].text);
       } else {
-        throw BadLine{"dump screen|tasks|file PATH"};
+        throw BadLine{"dump screen|tasks|heap|file PATH"};
       }
     } else if (command == "shot") {
       need(t, 2);

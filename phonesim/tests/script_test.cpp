@@ -1,5 +1,5 @@
 // Script lines that make a script a test: `never` fails the run at the line it catches, and only lines printed
-// after it count.
+// after it count; `dump heap` tells what the deliverables hold and the most they held.
 #include <gtest/gtest.h>
 
 #include "phonesim/script.h"
@@ -53,6 +53,20 @@ TEST_F(Never, AWrongPatternIsAWrongLineAndAnEndedScriptWatchesNoMore) {
   print_at(1, "light 1 70");
   Script next(phone(), "/nonexistent");
   EXPECT_EQ(next.line("run 5", 1), Script::kOk);
+}
+
+TEST(DumpHeap, TellsWhatIsHeldNowAndTheMostHeldAtOnce) {
+  testing::TestPhone test_phone;
+  Phone& phone = test_phone.phone();
+  std::vector<std::string> printed;
+  phone.log.set_listener([&](const std::string& line) { printed.push_back(line); });
+  Script script(phone, "/nonexistent");
+  void* big = phone.heap.allocate(100, nullptr);
+  phone.heap.allocate(50, nullptr);
+  phone.heap.release(big);
+  phone.heap.allocate(20, nullptr);
+  ASSERT_EQ(script.line("dump heap", 1), Script::kOk);
+  EXPECT_EQ(printed, (std::vector<std::string>{"| heap 70 2 150"}));
 }
 
 }  // namespace

@@ -44,10 +44,12 @@ end=$(date +%s%N)
 wall_ms=$(((end - start) / 1000000))
 [ -z "${SOAK_LOG:-}" ] || cp "$work/log" "$SOAK_LOG"
 
-echo "phone time: $days days, wall time: $((wall_ms / 1000)).$(printf %03d $((wall_ms % 1000))) s, phonesim exit $status"
+printf 'phone time: %s days, wall time: %d.%03d s, phonesim exit %s\n' "$days" $((wall_ms / 1000)) \
+  $((wall_ms % 1000)) "$status"
 printf '%-5s %14s %14s %14s\n' day "held bytes" "held blocks" "high-water"
 grep '^| heap ' "$work/log" | awk '{ printf "%-5d %14d %14d %14d\n", NR, $3, $4, $5 }'
-flat=$(grep '^| heap ' "$work/log" | awk 'NR == 2 { first = $5 } NR > 2 && $5 != first { grown = 1 } END { print grown ? "NO" : "yes" }')
+flat=$(grep '^| heap ' "$work/log" |
+  awk 'NR == 2 { first = $5 } NR > 2 && $5 != first { grown = 1 } END { print grown ? "NO" : "yes" }')
 leaks=$(grep -cE '^[0-9]+ leak ' "$work/log" || true)
 faults=$(grep -cE '^[0-9]+ fault ' "$work/log" || true)
 echo "high-water flat from day 2 on: $flat"

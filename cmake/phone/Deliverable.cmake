@@ -1,6 +1,11 @@
 # A phone image, <ELF_DIR>/<Name>.elf: one position-independent block (cmake/phone/image.ld) whose only entry is
 # `main`, relocated by the loader with R_ARM_RELATIVE entries alone, the compiler's helpers and newlib's memory
 # routines linked in, nothing left for a dynamic linker to resolve.
+# -Os whatever the configuration asks (these come after its flags): the door needs its service numbers folded into
+# constants, and the sizes are the images' budget. -g keeps debug information in the files; the loader places only
+# the loadable block.
+add_compile_options(-Os -g)
+
 set(PHONE_IMAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/image.ld)
 
 function(add_deliverable name)

@@ -21,14 +21,6 @@ set(phone_sections "-ffunction-sections -fdata-sections")
 set(CMAKE_C_FLAGS_INIT "${phone_cpu} ${phone_sections} -ffreestanding")
 set(CMAKE_CXX_FLAGS_INIT "${phone_cpu} ${phone_sections} ${phone_cxx}")
 set(CMAKE_ASM_FLAGS_INIT "${phone_cpu}")
-# -Os in every configuration: the door needs its service numbers folded into constants, and the sizes are the
-# images' budget. -g keeps debug information in the files; the loader places only the loadable block.
-foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
-  foreach(lang C CXX ASM)
-    set(CMAKE_${lang}_FLAGS_${config}_INIT "-Os -g")
-  endforeach()
-endforeach()
-
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

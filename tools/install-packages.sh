@@ -9,6 +9,7 @@ packages=(
   xvfb xauth python3                                           # the window's test under a virtual X server
   gcc-arm-none-eabi binutils-arm-none-eabi                     # the phone images: the ARM compiler and linker,
   libnewlib-arm-none-eabi libstdc++-arm-none-eabi-dev          # newlib's memory routines, the freestanding headers
+  libunicorn-dev                                               # the emulated ARM processor
 )
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo

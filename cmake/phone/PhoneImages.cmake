@@ -10,6 +10,7 @@ endif()
 
 set(PHONE_ELF_DIR ${CMAKE_BINARY_DIR}/arm-elf)
 set(PHONE_EXAMPLE_ELF_DIR ${CMAKE_BINARY_DIR}/example/arm-elf)
+set(PHONE_PROBE_DIR ${CMAKE_BINARY_DIR}/sub/arm/probes)
 include(ExternalProject)
 ExternalProject_Add(phone_images
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -28,3 +29,6 @@ add_test(NAME phone_images_check
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/phone_image_check.py ${PHONE_ELF_DIR} ${PHONE_EXAMPLE_ELF_DIR})
 add_test(NAME phone_images_check_faults
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/phone_image_check_test.py ${PHONE_ELF_DIR}/Tamsel.elf)
+
+# The door and the last procedure on an emulated ARM926, with a probe image of the nested build.
+add_subdirectory(${CMAKE_SOURCE_DIR}/frame/tests/door ${CMAKE_BINARY_DIR}/sub/door_arm)

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ class ArmPhone {
     std::ifstream in(path, std::ios::binary);
     file_.assign(std::istreambuf_iterator<char>(in), {});
     if (file_.size() < sizeof(Elf32_Ehdr)) throw std::runtime_error("no image at " + path);
-    uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_);
+    if (uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_) != UC_ERR_OK) throw std::runtime_error("no ARM emulator");
     uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_926);
     place();
     uc_mem_map(uc_, kStack, kStackSize, UC_PROT_ALL);

@@ -1,5 +1,11 @@
 // The attached debugger, as the processor meets it: it waits for the debugger before the phone runs, hands every
 // stop to it and asks it, while the processor runs, whether it wants it stopped.
+//
+// The processor's part: attach() before the script's first line; stopped() with SIGTRAP when it reaches a
+// breakpoint (pc at the breakpoint) or ends a step, with SIGTRAP and libraries_changed when the loader placed or
+// freed an image, with SIGSEGV or SIGILL at a fault before the fault is logged, with SIGINT when interrupted()
+// said so; exited() when the run ends. Everything waits in stopped(), phone time included. On detach the
+// processor drops its breakpoints and runs on alone; on kill the run ends.
 #pragma once
 
 #include "phonesim/gdb/listener.h"

@@ -21,6 +21,21 @@ std::string hex(std::uint64_t value, int digits = 1) {
   return text;
 }
 
+// A text on one line of the log: control characters (a pop-up's line break, a zero a format put in) as \xNN.
+std::string shown_text(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return quoted(out);
+}
+
 // Numbers from the phone are 32 bits wide on either processor; the desk's wider words carry them sign-extended.
 std::int32_t as_i32(fw::word value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
 
@@ -38,12 +53,12 @@ std::string Trace::shown(char how, fw::word value) const {
       bool cut = false;
       if (value == 0) return address;
       const auto text = memory_.text(value, kTextLimit, cut);
-      return text ? quoted(to_utf8(*text)) + (cut ? "..." : "") : address;
+      return text ? shown_text(to_utf8(*text)) + (cut ? "..." : "") : address;
     }
     case 'w': {
       if (value == 0) return address;
       const auto text = memory_.wide_text(value);
-      return text ? quoted(utf16_to_utf8(*text)) : address;
+      return text ? shown_text(utf16_to_utf8(*text)) : address;
     }
     // The call freed the block, which is no memory now; had it not been the heap's, the call would have faulted.
     case 'f': return value == 0 ? address : "@heap";

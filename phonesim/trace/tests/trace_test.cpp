@@ -39,6 +39,8 @@ TEST(Trace, ShowsEachArgumentAsTheServiceTableSays) {
   memory.regions[0x30000] = "stack";
   memory.regions[0x40000] = "heap";
   memory.wide[0x40000] = u"W\u00e9";
+  memory.texts[0x48000] = "two\nlines\x7F";
+  memory.regions[0x48000] = "heap";
   memory.texts[0x50000] = std::string(300, 'x');
   memory.regions[0x50000] = "heap";
   std::uint64_t tick = 0;
@@ -58,6 +60,8 @@ TEST(Trace, ShowsEachArgumentAsTheServiceTableSays) {
       {0x0A, {0x60000, 0x8000, 0x80, 0}, minus_one, "svc fopen 0x0A 0x60000 0x8000 0x80 0 = -1"},
       {0x1B, {0x50000}, 300, "svc strlen 0x1B \"" + std::string(200, 'x') + "\"... = 300"},
       {0x16C, {0x40000, 0x20000, 5}, 0, "svc str_2ws 0x16C \"Wé\" \"0:\\А.txt\" 5 = 0"},
+      // A text keeps to its line.
+      {0x148, {1, 0x48000}, 0, "svc show_msg 0x148 1 \"two\\x0Alines\\x7F\" = 0"},
       {0x14, {16}, 0x40000, "svc malloc 0x14 16 = @heap"},
       {0x14, {16}, 0, "svc malloc 0x14 16 = 0"},
       {0x15, {0x70000}, 0, "svc mfree 0x15 @heap = 0"},

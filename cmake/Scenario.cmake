@@ -17,3 +17,20 @@ function(add_scenario name)
     COMMAND ${CMAKE_SOURCE_DIR}/phonesim/testing/run_scenario.sh $<TARGET_FILE:phonesim> ${ELF_DIR} ${ARG_SCRIPT}
             ${disks} -- ${ARG_ARGS})
 endfunction()
+
+# The failure sweep of a scenario: it runs once for every allocation it makes, with that allocation failing
+# (phonesim/testing/sweep_alloc.py says what each run must hold).
+#   add_alloc_sweep(NAME DELIVERABLE name SCRIPT file [DISK0 dir] [DISK4 dir|-] [ARGS more phonesim arguments])
+function(add_alloc_sweep name)
+  cmake_parse_arguments(ARG "" "DELIVERABLE;SCRIPT;DISK0;DISK4" "ARGS" ${ARGN})
+  set(disks)
+  if(ARG_DISK0)
+    list(APPEND disks --disk0 ${ARG_DISK0})
+  endif()
+  if(ARG_DISK4)
+    list(APPEND disks --disk4 ${ARG_DISK4})
+  endif()
+  add_test(NAME sweep.${name}
+    COMMAND ${CMAKE_SOURCE_DIR}/phonesim/testing/sweep_alloc.py $<TARGET_FILE:phonesim> ${ELF_DIR} ${ARG_SCRIPT}
+            ${ARG_DELIVERABLE} ${disks} -- ${ARG_ARGS})
+endfunction()

@@ -291,6 +291,27 @@ TEST_F(StoredSettings, NewFileBesideAMissingOldOneIsTakenAtStart) {
   EXPECT_TRUE(phone.exists(settingsFile("0000both.new")));
 }
 
+// "Clear This Config" rebuilds the patch before its file goes: refused for memory, it keeps both.
+TEST_F(StoredSettings, ClearThisWithoutMemoryKeepsFileAndValues) {
+  putFile("0000keep.ptc", {0x80, 9});
+  load("{p=A id=keep}{1 b X v=1}");
+  auto& heap = phone.phone().heap;
+  bool refused = false;
+  heap.on_refused = [&](std::size_t, phonesim::Image*) { refused = true; };
+  for (unsigned n = 1;; ++n) {
+    refused = false;
+    heap.fail_at(n);
+    deleteThis();
+    heap.fail_at(0);
+    if (!refused) break;
+    EXPECT_EQ(file("0000keep.ptc"), (Bytes{0x80, 9})) << n;
+    EXPECT_EQ(data<ByteData>(ptcfgtop->root, "X").value, 9) << n;
+  }
+  heap.on_refused = nullptr;
+  EXPECT_FALSE(phone.exists(settingsFile("0000keep.ptc")));
+  EXPECT_EQ(data<ByteData>(ptcfgtop->root, "X").value, 1);
+}
+
 TEST_F(StoredSettings, ClearThisClearUnusedAndClearAll) {
   putFile("0000used.ptc", {0x80, 9});
   putFile("12345678.ptc", {0x80, 9});

@@ -152,46 +152,38 @@ TEST_F(Catalogue, FailedAllocationsLeaveNothingHalfRead) {
   freeCatalogue();
   patch_n = 0;
 
-  auto& heap = phone.phone().heap;
-  bool refused = false;
-  heap.on_refused = [&](std::size_t, phonesim::Image*) { refused = true; };
-  for (unsigned n = 1;; ++n) {
-    refused = false;
-    heap.fail_at(n);
-    const int result = readConfig(0);
-    heap.fail_at(0);
-    if (result == kNoMemory) {
-      EXPECT_EQ(ptcfgtop, nullptr) << n;
-      EXPECT_EQ(patch_n, 0) << n;
-      EXPECT_EQ(heap.release_all(nullptr).blocks, 1u) << n;  // the settings image alone
-      ptc_buf = static_cast<std::uint8_t*>(fw::malloc(kSettingsImageSize));
-      continue;
-    }
-    EXPECT_EQ(result, kLoaded) << n;
-    EXPECT_EQ(order(), whole) << n;
-    freeCatalogue();
-    patch_n = 0;
-    if (!refused) break;
-  }
+  int result = 0;
+  failEachAllocation([&] { result = readConfig(0); },
+                     [&](unsigned n, bool refused) {
+                       if (result == kNoMemory) {
+                         EXPECT_TRUE(refused) << n;
+                         EXPECT_EQ(ptcfgtop, nullptr) << n;
+                         EXPECT_EQ(patch_n, 0) << n;
+                         // The settings image alone is left.
+                         EXPECT_EQ(phone.phone().heap.release_all(nullptr).blocks, 1u) << n;
+                         ptc_buf = static_cast<std::uint8_t*>(fw::malloc(kSettingsImageSize));
+                         return;
+                       }
+                       EXPECT_EQ(result, kLoaded) << n;
+                       EXPECT_EQ(order(), whole) << n;
+                       freeCatalogue();
+                       patch_n = 0;
+                     });
 
   read(text);
   PatchConfig* a = ptcfgtop;
   data<OptionData>(a->root, "In").value = 2;
-  for (unsigned n = 1;; ++n) {
-    refused = false;
-    heap.fail_at(n);
-    const int result = reloadThisPatch(a);
-    heap.fail_at(0);
-    if (!refused) {
-      EXPECT_EQ(result, kLoaded);
-      EXPECT_EQ(data<OptionData>(ptcfgtop->root, "In").value, 0);
-      break;
-    }
-    ASSERT_EQ(result, kNoMemory) << n;
-    EXPECT_EQ(ptcfgtop, a) << n;
-    EXPECT_EQ(data<OptionData>(a->root, "In").value, 2) << n;
-  }
-  heap.on_refused = nullptr;
+  failEachAllocation([&] { result = reloadThisPatch(a); },
+                     [&](unsigned n, bool refused) {
+                       if (!refused) {
+                         EXPECT_EQ(result, kLoaded);
+                         EXPECT_EQ(data<OptionData>(ptcfgtop->root, "In").value, 0);
+                         return;
+                       }
+                       EXPECT_EQ(result, kNoMemory) << n;
+                       EXPECT_EQ(ptcfgtop, a) << n;
+                       EXPECT_EQ(data<OptionData>(a->root, "In").value, 2) << n;
+                     });
 }
 
 }  // namespace

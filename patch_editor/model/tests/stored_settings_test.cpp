@@ -295,19 +295,11 @@ TEST_F(StoredSettings, NewFileBesideAMissingOldOneIsTakenAtStart) {
 TEST_F(StoredSettings, ClearThisWithoutMemoryKeepsFileAndValues) {
   putFile("0000keep.ptc", {0x80, 9});
   load("{p=A id=keep}{1 b X v=1}");
-  auto& heap = phone.phone().heap;
-  bool refused = false;
-  heap.on_refused = [&](std::size_t, phonesim::Image*) { refused = true; };
-  for (unsigned n = 1;; ++n) {
-    refused = false;
-    heap.fail_at(n);
-    deleteThis();
-    heap.fail_at(0);
-    if (!refused) break;
+  failEachAllocation(deleteThis, [&](unsigned n, bool refused) {
+    if (!refused) return;
     EXPECT_EQ(file("0000keep.ptc"), (Bytes{0x80, 9})) << n;
     EXPECT_EQ(data<ByteData>(ptcfgtop->root, "X").value, 9) << n;
-  }
-  heap.on_refused = nullptr;
+  });
   EXPECT_FALSE(phone.exists(settingsFile("0000keep.ptc")));
   EXPECT_EQ(data<ByteData>(ptcfgtop->root, "X").value, 1);
 }

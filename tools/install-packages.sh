@@ -7,6 +7,9 @@ packages=(
   libmpg123-dev mpg123 ffmpeg sox lame                         # the ringtone decoder, and tools that make and check audio
   libsdl2-dev libpng-dev unifont                               # the window, pictures, the display's glyphs
   xvfb xauth python3                                           # the window's test under a virtual X server
+  gcc-arm-none-eabi binutils-arm-none-eabi                     # the phone images: the ARM compiler and linker,
+  libnewlib-arm-none-eabi libstdc++-arm-none-eabi-dev          # newlib's memory routines, the freestanding headers
+  libunicorn-dev                                               # the emulated ARM processor
 )
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo

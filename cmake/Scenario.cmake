@@ -1,6 +1,3 @@
-# A scenario: a phonesim script with `expect` lines, run on fresh copies of its disk folders.
-#   add_scenario(NAME SCRIPT file [DISK0 dir] [DISK4 dir|-] [EXIT status] [ARGS more phonesim arguments])
-# DISK4 "-" gives the phone an empty card; EXIT is the exit status the run must end with (default 0).
 # The runners' arguments for a scenario's disk folders.
 function(disk_arguments out disk0 disk4)
   set(disks)
@@ -13,6 +10,9 @@ function(disk_arguments out disk0 disk4)
   set(${out} ${disks} PARENT_SCOPE)
 endfunction()
 
+# A scenario: a phonesim script with `expect` lines, run on fresh copies of its disk folders.
+#   add_scenario(NAME SCRIPT file [DISK0 dir] [DISK4 dir|-] [EXIT status] [ARGS more phonesim arguments])
+# DISK4 "-" gives the phone an empty card; EXIT is the exit status the run must end with (default 0).
 function(add_scenario name)
   cmake_parse_arguments(ARG "" "SCRIPT;DISK0;DISK4;EXIT" "ARGS" ${ARGN})
   disk_arguments(disks "${ARG_DISK0}" "${ARG_DISK4}")

@@ -2,8 +2,8 @@
 """The failure sweep of a scenario.
 
 Runs the scenario once as it is, then once for every allocation it makes with that allocation failing: `fail alloc
-N` stands in place of a line "# allocations fail from here" (else before the first line), and the `expect` lines
-are left out. Every failing run must end without a `fault` or a `leak` line, with the deliverable's image freed, and
+N` stands in place of a line "# allocations fail from here" (else before the first line), and the `expect` and
+`never` lines are left out. Every failing run must end without a `fault` or a `leak` line, with the deliverable's image freed, and
 with every file of its disks holding the bytes it had before the scenario or the bytes the scenario gives it:
 nothing half-written, nothing written from half-read data.
 
@@ -67,7 +67,7 @@ def main():
     args.phonesim, args.elf = os.path.abspath(args.phonesim), os.path.abspath(args.elf)
     with open(args.script, encoding="utf-8") as f:
         text = f.read()
-    plain = "".join(line for line in text.splitlines(True) if not re.match(r"\s*expect ", line))
+    plain = "".join(line for line in text.splitlines(True) if not re.match(r"\s*(expect|never) ", line))
 
     with tempfile.TemporaryDirectory() as work:
         before, after = os.path.join(work, "before"), os.path.join(work, "after")

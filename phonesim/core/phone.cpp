@@ -118,6 +118,9 @@ Phone::Phone(const Options& options)
     traced_memory_ = std::make_unique<DeskMemory>(*this);
     trace_ = std::make_unique<Trace>(log, *traced_memory_);
   }
+  heap.on_refused = [this](std::size_t size, Image* owner) {
+    log.event("nomem " + (owner ? owner->name : std::string("phone")) + " " + std::to_string(size));
+  };
   main_thread_ = pthread_self();
   if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS")) guest_limit_ns_ = std::atoll(limit) * 1'000'000;
   watchdog_ = std::thread([this] { watch(); });

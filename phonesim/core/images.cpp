@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,26 @@ int copy_to_memory_file(const std::string& path, const std::string& name) {
   return fd;
 }
 
+// An image on the desk: a shared object the dynamic loader placed, run by the host's own processor.
+struct DeskImage : Image {
+  void* handle = nullptr;
+  int memory_file = -1;  // kept open while placed: the loader knows images by the path it opened
+
+  ~DeskImage() override {
+    dlclose(handle);
+    ::close(memory_file);
+  }
+
+  std::int32_t call(fw::word procedure, std::initializer_list<fw::word> arguments) override {
+    // Every argument is a pointer or an int: the desk's calling convention passes each in the same register
+    // whatever its declared type, so one shape of procedure serves them all, as the phone's registers do.
+    using Procedure = fw::word (*)(fw::word, fw::word, fw::word, fw::word);
+    fw::word words[4] = {};
+    std::copy(arguments.begin(), arguments.begin() + std::min<std::size_t>(arguments.size(), 4), words);
+    return static_cast<std::int32_t>(reinterpret_cast<Procedure>(procedure)(words[0], words[1], words[2], words[3]));
+  }
+};
+
 struct Extent {
   std::uintptr_t base;
   std::uintptr_t begin = ~std::uintptr_t{0};
@@ -57,12 +78,7 @@ int find_extent(dl_phdr_info* info, std::size_t, void* data) {
 
 }  // namespace
 
-Images::~Images() {
-  for (auto& image : images_) {
-    dlclose(image->handle);
-    ::close(image->memory_file);
-  }
-}
+Images::~Images() = default;
 
 Image* Images::place(const std::string& dir, const std::string& name, std::string& why) {
   // An image is named, not pathed: nothing outside the elf folder is placed.
@@ -86,18 +102,16 @@ Image* Images::place(const std::string& dir, const std::string& name, std::strin
   }
   link_map* map = nullptr;
   dlinfo(handle, RTLD_DI_LINKMAP, &map);
-  auto image = std::make_unique<Image>();
+  auto image = std::make_unique<DeskImage>();
   image->name = name;
   image->handle = handle;
   image->memory_file = fd;
-  image->main = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(handle, "main"));
+  image->main = reinterpret_cast<fw::word>(dlsym(handle, "main"));
   Extent extent{map ? map->l_addr : 0};
   dl_iterate_phdr(find_extent, &extent);
   image->begin = extent.begin;
   image->end = extent.end;
   if (!image->main || extent.end == 0) {
-    dlclose(handle);
-    ::close(fd);
     why = "image has no main";
     return nullptr;
   }
@@ -108,8 +122,6 @@ Image* Images::place(const std::string& dir, const std::string& name, std::strin
 void Images::unmap(Image* image) {
   for (auto it = images_.begin(); it != images_.end(); ++it)
     if (it->get() == image) {
-      dlclose(image->handle);
-      ::close(image->memory_file);
       images_.erase(it);
       return;
     }

@@ -2,19 +2,26 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <string>
 
+#include "frame/firmware.h"
+
 namespace phonesim {
 
+// One placed copy of an image: where it lies, and how the firmware calls into its code.
 struct Image {
+  virtual ~Image() = default;
+  // Calls the image's procedure at `procedure` with word arguments (at most four, as every procedure the firmware
+  // calls takes) and returns what it returns, an int or nothing.
+  virtual std::int32_t call(fw::word procedure, std::initializer_list<fw::word> arguments) = 0;
+
   std::string name;
-  void* handle = nullptr;
-  int memory_file = -1;  // kept open while placed: the loader knows images by the path it opened
   std::uintptr_t begin = 0;  // the image's first byte, as the image itself sees it
   std::uintptr_t end = 0;
-  int (*main)(const char*, const char*) = nullptr;
+  fw::word main = 0;
   bool freeing = false;  // handed to the free routine; unmapped once its code has returned
   bool stopped = false;  // faulted; its code never runs again
 

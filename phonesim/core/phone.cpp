@@ -277,7 +277,9 @@ bool Phone::start(const std::string& name, const std::optional<std::string>& arg
   }
   const std::string phone_argument = argument ? from_utf8(*argument) : std::string();
   int result = 0;
-  guest(image, [&] { result = image->main(name.c_str(), argument ? phone_argument.c_str() : nullptr); });
+  guest(image, [&] {
+    result = image->call(image->main, {address_of(name.c_str()), argument ? address_of(phone_argument.c_str()) : 0});
+  });
   if (images.holds(image) && !image->stopped) {
     log.event("main " + name + " " + std::to_string(result));
     // The loader frees an image whose main refused to run and left nothing behind.
@@ -293,9 +295,9 @@ bool Phone::start(const std::string& name, const std::optional<std::string>& arg
 void Phone::key(int event, int code) {
   for (std::size_t i = 0; i < key_hooks.size(); ++i) {
     Image* image = key_hooks[i].first;
-    KeyHook hook = key_hooks[i].second;
+    const word hook = key_hooks[i].second;
     int result = 0;
-    guest(image, [&] { result = hook(code, event); });
+    guest(image, [&] { result = image->call(hook, {static_cast<word>(code), static_cast<word>(event)}); });
     if (result != 0) {
       scheduler.drain();
       return;

@@ -28,6 +28,9 @@ namespace phonesim {
 using fw::word;
 class Phone;
 
+// The address a deliverable sees for memory the firmware holds (a record it hands to a handler).
+inline word address_of(const void* memory) { return reinterpret_cast<word>(memory); }
+
 // The arguments of one service call, read with the checks a firmware would wish it made.
 class Args {
  public:
@@ -151,9 +154,8 @@ class Phone {
   Image* caller() const { return stack_.empty() ? nullptr : stack_.back(); }
   // Runs deliverable code of `image`, containing its faults; code of a freed or stopped image never runs.
   void guest(Image* image, const std::function<void()>& code);
-  // Key hooks (0x12B): they see key events before the screens.
-  using KeyHook = int (*)(int code, int event);
-  std::vector<std::pair<Image*, KeyHook>> key_hooks;
+  // Key hooks (0x12B), called with the key's code and event: they see key events before the screens.
+  std::vector<std::pair<Image*, word>> key_hooks;
   // What the melody player plays, as it plays it (16-bit mono samples at `rate`): the window's sound output.
   std::function<void(const std::int16_t* samples, std::size_t count, int rate)> audio_out;
   // Called when an image is gone, for the devices that hold its addresses.

@@ -55,23 +55,23 @@ void register_task_services(Phone& phone) {
   phone.add_service(0x146, [](Phone&, const Args&) { return word{0}; });
   phone.add_service(0x147, [](Phone&, const Args&) { return word{0}; });
   phone.add_service(0x171, [](Phone& p, const Args& a) {
-    auto* procedure = reinterpret_cast<void (*)(word, word)>(a.code(0));
+    const word procedure = a.code(0);
     Image* image = p.caller();
     const word first = a[1], second = a[2];
     p.scheduler.soon(image, [&p, image, procedure, first, second] {
-      p.guest(image, [&] { procedure(first, second); });
+      p.guest(image, [&] { image->call(procedure, {first, second}); });
     });
     return word{0};
   });
   auto timers = std::make_shared<Timers>();
   phone.add_service(0x4D, [timers](Phone& p, const Args& a) {
     auto* timer = a.ptr<fw::Timer>(0);
-    auto* procedure = reinterpret_cast<fw::TimerProc>(a.code(2));
+    const word procedure = a.code(2);
     if (auto old = timers->armed.find(timer); old != timers->armed.end()) p.scheduler.cancel(old->second);
     Image* image = p.caller();
     timers->armed[timer] = p.scheduler.at(a.u32(1), image, [&p, timers, timer, image, procedure] {
       timers->armed.erase(timer);
-      p.guest(image, [&] { procedure(timer); });
+      p.guest(image, [&] { image->call(procedure, {address_of(timer)}); });
     });
     return word{0};
   });

@@ -37,7 +37,7 @@ int Tasks::create(const fw::TaskDescriptor* descriptor) {
   tasks_.push_back(std::move(task));
   Task& made = tasks_.back();
   queue_[fw::kQueueCurrentWord] = reinterpret_cast<fw::word>(made.instance.data());
-  descriptor->oncreate(made.instance.data());
+  image->call(fw::code(descriptor->oncreate), {address_of(made.instance.data())});
   made.name = name_of(made);
   phone_.log.event("task+ " + std::to_string(made.id) + " " + quoted(utf16_to_utf8(made.name)));
   return made.id;
@@ -67,8 +67,8 @@ void Tasks::run_close(int id) {
   if (!task) return;
   Image* image = task->image;
   const fw::TaskDescriptor* descriptor = task->descriptor;
-  void* instance = task->instance.data();
-  phone_.guest(image, [&] { descriptor->onclose(instance); });
+  const fw::word instance = address_of(task->instance.data());
+  phone_.guest(image, [&] { image->call(fw::code(descriptor->onclose), {instance}); });
   // A stopped image's tasks are gone already.
   if (find(id)) {
     phone_.log.event("task- " + std::to_string(id));
@@ -88,9 +88,10 @@ void Tasks::broadcast(int message, fw::word submessage, fw::word data0, fw::word
     for (int id : ids) {
       Task* task = find(id);
       if (!task || task->closing) continue;
-      auto* onmessage = task->descriptor->onmessage;
-      void* instance = task->instance.data();
-      phone_.guest(task->image, [&] { onmessage(instance, &delivery.record); });
+      const fw::word onmessage = fw::code(task->descriptor->onmessage);
+      const fw::word instance = address_of(task->instance.data());
+      Image* image = task->image;
+      phone_.guest(image, [&] { image->call(onmessage, {instance, address_of(&delivery.record)}); });
     }
   });
 }

@@ -101,7 +101,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
   phone.add_service(0x1E4, [](Phone&, const Args& a) { return a[0] & 0xFFFF; });
   phone.add_service(0x1E5, [&ui](Phone& p, const Args& a) {
     ui.by_gui(a[0]);
-    auto proc = reinterpret_cast<fw::OptionItemProc>(a.code(1));
+    const word proc = a.code(1);
     auto screen = new_screen(ui, Screen::Kind::menu, nullptr);
     screen->title = kOptionTitle;
     screen->soft[0] = {fw::kSoftLeftMenu, u"Select", false};
@@ -109,7 +109,8 @@ void register_ui_services(Phone& phone, Ui& ui) {
     screen->option_proc = proc;
     screen->option_user = reinterpret_cast<void*>(a[2]);
     fw::OptionItemEvent asking{0, screen->option_user, 0, ui.firmware_text(*screen, 64)};
-    p.guest(p.caller(), [&] { proc(&asking); });
+    Image* image = p.caller();
+    p.guest(image, [&] { image->call(proc, {address_of(&asking)}); });
     screen->rows[0].text = wide_text_read(p, *asking.text);
     screen->cursor.set_count(1);
     return static_cast<fw::word>(ui.open(std::move(screen)).id);

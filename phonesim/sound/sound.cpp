@@ -37,11 +37,11 @@ void attach_sound(Phone& phone) {
   });
 
   phone.add_service(0x12B, [](Phone& p, const Args& a) {
-    p.key_hooks.emplace_back(p.caller(), reinterpret_cast<Phone::KeyHook>(a.code(0)));
+    p.key_hooks.emplace_back(p.caller(), a.code(0));
     return word{0};
   });
   phone.add_service(0x12D, [](Phone& p, const Args& a) {
-    const auto hook = reinterpret_cast<Phone::KeyHook>(a[0]);
+    const word hook = a[0];
     std::erase_if(p.key_hooks, [&](const auto& entry) { return entry.first == p.caller() && entry.second == hook; });
     return word{0};
   });

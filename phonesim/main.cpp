@@ -11,7 +11,7 @@ namespace {
 int usage(const std::string& why) {
   std::cerr << "phonesim: " << why << "\n"
             << "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR] [--shots DIR]\n"
-            << "                [--wav FILE] [--window] [SCRIPT]\n";
+            << "                [--wav FILE] [--cpu desk|arm] [--window] [SCRIPT]\n";
   return 2;
 }
 
@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   std::string shots = ".";
   std::string script_path;
   bool window = false;
+  bool elf_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
         return usage("--family is x65 or C75");
     } else if (arg == "--elf") {
       if (!value(options.elf_dir)) return usage("--elf needs a folder");
+      elf_given = true;
+    } else if (arg == "--cpu") {
+      if (!value(options.cpu) || (options.cpu != "desk" && options.cpu != "arm")) return usage("--cpu is desk or arm");
     } else if (arg == "--shots") {
       if (!value(shots)) return usage("--shots needs a folder");
     } else if (arg == "--wav") {
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
       return usage("one script at most");
     }
   }
+  // The phone's own images are built apart from the desk's.
+  if (options.cpu == "arm" && !elf_given) options.elf_dir = "build/arm-elf";
   for (const std::string* folder : {&options.disk0, options.disk4 ? &*options.disk4 : nullptr})
     if (folder && !folder->empty() && !phonesim::folder_exists(*folder))
       return usage("no such folder " + *folder);

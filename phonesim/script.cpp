@@ -275,7 +275,7 @@ Script::Status Script::line(const std::string& raw, int line_number) {
         throw BadLine{"fail alloc N | fail write N|all|none"};
       }
     } else if (command == "dump") {
-      if (t.size() < 2) throw BadLine{"dump screen|tasks|file PATH"};
+      if (t.size() < 2) throw BadLine{"dump screen|tasks|cpu|file PATH"};
       if (t[1].text == "screen") {
         need(t, 2);
         if (phone_.screens()) {
@@ -288,11 +288,15 @@ Script::Status Script::line(const std::string& raw, int line_number) {
         need(t, 2);
         for (const auto& task : phone_.tasks.all())
           phone_.log.raw("| " + std::to_string(task.id) + " " + phonesim::quoted(utf16_to_utf8(task.name)));
+      } else if (t[1].text == "cpu") {
+        need(t, 2);
+        for (const auto& placed : phone_.processor().placed())
+          phone_.log.raw("| " + placed.name + " " + placed.instructions);
       } else if (t[1].text == "file") {
         need(t, 3);
         dump_file(phone_, t[2].text);
       } else {
-        throw BadLine{"dump screen|tasks|file PATH"};
+        throw BadLine{"dump screen|tasks|cpu|file PATH"};
       }
     } else if (command == "shot") {
       need(t, 2);

@@ -90,6 +90,13 @@ std::uint8_t* ArmCpu::host(Address address, std::uint32_t size) const {
   return it->host + offset;
 }
 
+Address ArmCpu::address_of(const void* bytes) const {
+  const auto* at = static_cast<const std::uint8_t*>(bytes);
+  for (const Mapping& m : mappings_)
+    if (at >= m.host && at < m.host + m.size) return m.base + static_cast<Address>(at - m.host);
+  return 0;
+}
+
 void ArmCpu::add_firmware_code(Address address) {
   address &= ~1u;
   // A routine's page holds zeros, harmless in either instruction set, should the processor decode one before

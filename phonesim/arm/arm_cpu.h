@@ -55,6 +55,8 @@ class ArmCpu {
   // The host bytes behind [address, address + size), or null unless one mapping holds them all.
   std::uint8_t* host(Address address, std::uint32_t size) const;
   bool mapped(Address address, std::uint32_t size = 1) const { return host(address, size) != nullptr; }
+  // The phone's address of host bytes inside a mapping; 0 for bytes outside every mapping.
+  Address address_of(const void* host) const;
 
   // A firmware routine at `address`: the image may call it (it is mapped if it is not yet).
   void add_firmware_code(Address address);

@@ -1,8 +1,9 @@
 #include "phonesim/core/heap.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "phonesim/core/memory.h"
 
 namespace phonesim {
 
@@ -12,12 +13,12 @@ constexpr int kFreshFill = 0xA5;
 }  // namespace
 
 Heap::~Heap() {
-  for (auto& [block, info] : blocks_) std::free(reinterpret_cast<void*>(block));
+  for (auto& [block, info] : blocks_) memory_->release(reinterpret_cast<void*>(block));
 }
 
 void* Heap::allocate(std::size_t size, Image* owner) {
   if (fail_countdown_ != 0 && --fail_countdown_ == 0) return nullptr;
-  void* block = std::malloc(size == 0 ? 1 : size);
+  void* block = memory_->allocate(size == 0 ? 1 : size);
   if (!block) return nullptr;
   std::memset(block, kFreshFill, size);
   blocks_.emplace(reinterpret_cast<std::uintptr_t>(block), Block{size, owner});
@@ -27,7 +28,7 @@ void* Heap::allocate(std::size_t size, Image* owner) {
 Heap::FreeResult Heap::release(void* block) {
   auto it = blocks_.find(reinterpret_cast<std::uintptr_t>(block));
   if (it == blocks_.end()) return FreeResult::not_allocated;
-  std::free(block);
+  memory_->release(block);
   blocks_.erase(it);
   return FreeResult::freed;
 }

@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/firmware.h"
 
@@ -30,11 +31,16 @@ struct Image {
   }
 };
 
+class Processor;
+
+// The bytes of an image file: a regular file only, so that no device or pipe is read.
+bool read_image_file(const std::string& path, std::vector<std::uint8_t>& bytes);
+
 class Images {
  public:
   ~Images();
-  // Places `dir`/`name`.elf; on failure returns null and says why in `why`.
-  Image* place(const std::string& dir, const std::string& name, std::string& why);
+  // Places `dir`/`name`.elf on the processor; on failure returns null and says why in `why`.
+  Image* place(Processor& processor, const std::string& dir, const std::string& name, std::string& why);
   void unmap(Image* image);
   Image* at(std::uintptr_t begin);
   // Whether `image` is still placed (it may have been freed meanwhile).

@@ -1,7 +1,6 @@
 #include "phonesim/core/phone.h"
 
 #include <signal.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,9 +16,6 @@ namespace phonesim {
 namespace {
 
 Phone* the_phone = nullptr;
-
-// Addresses below this are never memory on the phone either.
-constexpr fw::word kLowestAddress = 0x10000;
 
 void on_fault_signal(int signal) {
   if (the_phone && the_phone->guest_depth_ > 0) {
@@ -55,17 +51,6 @@ const char* signal_text(int signal) {
   }
 }
 
-// Whether the host can read these bytes, asked of the kernel so that a wild address costs no crash.
-bool host_readable(fw::word address, std::size_t size) {
-  char probe;
-  for (fw::word at : {address, address + (size ? size - 1 : 0)}) {
-    iovec local{&probe, 1};
-    iovec remote{reinterpret_cast<void*>(at), 1};
-    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != 1) return false;
-  }
-  return true;
-}
-
 std::string hex(fw::word value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%lX", static_cast<unsigned long>(value));
@@ -77,24 +62,15 @@ std::string hex(fw::word value) {
 // ---- Args
 
 void* Args::checked(word address, std::size_t size) const {
-  phone_.check_memory(address, size, "pointer given to service " + hex(number_));
-  return reinterpret_cast<void*>(address);
+  return phone_.check_memory(address, size, "pointer given to service " + hex(number_));
 }
 
 const char* Args::text(unsigned i) const {
   const word address = (*this)[i];
   if (address < kLowestAddress) phone_.fail("null text given to service " + hex(number_));
-  // Walk the text a page at a time, so that a text running into unmapped memory is a fault, not a crash.
-  const long page = sysconf(_SC_PAGESIZE);
-  word at = address;
-  for (;;) {
-    const word page_end = (at / page + 1) * page;
-    if (!phone_.known_memory(at, page_end - at) && !host_readable(at, 1))
-      phone_.fail("wild text " + hex(address) + " given to service " + hex(number_));
-    const void* zero = std::memchr(reinterpret_cast<const void*>(at), 0, page_end - at);
-    if (zero) return reinterpret_cast<const char*>(address);
-    at = page_end;
-  }
+  const char* text = phone_.memory().text(address);
+  if (!text) phone_.fail("wild text " + hex(address) + " given to service " + hex(number_));
+  return text;
 }
 
 word Args::code(unsigned i) const {
@@ -107,20 +83,26 @@ word Args::code(unsigned i) const {
 // ---- Phone
 
 Phone::Phone(const Options& options)
-    : log(scheduler.now_ref()), disks(options.disk0, options.disk4), tasks(*this), options_(options) {
+    : processor_(options.cpu == "arm" ? make_arm_processor(*this) : make_desk_processor(*this)),
+      log(scheduler.now_ref()),
+      disks(options.disk0, options.disk4),
+      tasks(*this),
+      options_(options) {
   the_phone = this;
+  heap.set_memory(&processor_->memory());
   devices.family = options.family;
   set_date(std::time(nullptr));
   install_fault_handlers();
   register_services();
   main_thread_ = pthread_self();
   if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS")) guest_limit_ns_ = std::atoll(limit) * 1'000'000;
+  processor_->set_time_limit(std::chrono::milliseconds(guest_limit_ns_ / 1'000'000));
   watchdog_ = std::thread([this] { watch(); });
 }
 
 Phone::~Phone() {
   screens_.reset();
-  for (auto& [block, size] : firmware_memory_) std::free(reinterpret_cast<void*>(block));
+  for (auto& [block, size] : firmware_memory_) memory().release(memory().host(block, size));
   firmware_memory_.clear();
   closing_ = true;
   watchdog_.join();
@@ -156,13 +138,23 @@ word Phone::door(unsigned number, const word* args, unsigned count) {
 void Phone::fail(const std::string& what) { throw Fault{what}; }
 
 void* Phone::firmware_alloc(std::size_t size) {
-  void* block = std::calloc(1, size ? size : 1);
-  if (block) firmware_memory_[reinterpret_cast<word>(block)] = size;
+  void* block = memory().allocate(size ? size : 1);
+  if (!block) return nullptr;
+  std::memset(block, 0, size);
+  firmware_memory_[memory().address(block)] = size;
   return block;
 }
 
 void Phone::firmware_free(void* block) {
-  if (firmware_memory_.erase(reinterpret_cast<word>(block))) std::free(block);
+  if (firmware_memory_.erase(memory().address(block))) memory().release(block);
+}
+
+word Phone::address_of(const void* host) {
+  if (!host) return 0;
+  const word address = memory().address(host);
+  // The firmware's own records must lie where the image can reach them.
+  if (address == 0) fail("a firmware record outside the phone's memory");
+  return address;
 }
 
 bool Phone::known_memory(word address, std::size_t size) const {
@@ -176,9 +168,11 @@ bool Phone::known_memory(word address, std::size_t size) const {
   return false;
 }
 
-void Phone::check_memory(word address, std::size_t size, const std::string& what) {
+std::uint8_t* Phone::check_memory(word address, std::size_t size, const std::string& what) {
   if (address < kLowestAddress) fail("null " + what);
-  if (!known_memory(address, size) && !host_readable(address, size)) fail("wild " + what + " " + hex(address));
+  std::uint8_t* host = memory().host(address, size);
+  if (!host) fail("wild " + what + " " + hex(address));
+  return host;
 }
 
 void Phone::guest(Image* image, const std::function<void()>& code) {
@@ -192,7 +186,8 @@ void Phone::guest(Image* image, const std::function<void()>& code) {
   }
   stack_.assign(1, image);
   guest_depth_ = 1;
-  guest_since_ns_ = steady_ns();
+  // The ARM processor keeps its own time limit: no signal may land inside the emulator.
+  if (options_.cpu != "arm") guest_since_ns_ = steady_ns();
   std::string what = run_contained(code);
   guest_since_ns_ = 0;
   Image* culprit = stack_.back();
@@ -268,18 +263,25 @@ void Phone::release_image(Image* image) {
 
 bool Phone::start(const std::string& name, const std::optional<std::string>& argument) {
   std::string why;
-  Image* image = images.place(options_.elf_dir, name, why);
+  Image* image = images.place(*processor_, options_.elf_dir, name, why);
   log.event("start " + name + (argument ? " " + *argument : ""));
   if (!image) {
     faulted_ = true;
     log.event("fault " + name + " " + quoted(why));
     return false;
   }
-  const std::string phone_argument = argument ? from_utf8(*argument) : std::string();
+  // The loader's texts lie in the phone's memory while main runs.
+  auto phone_text = [this](const std::string& text) {
+    auto* copy = static_cast<char*>(firmware_alloc(text.size() + 1));
+    if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+  };
+  char* name_text = phone_text(name);
+  char* argument_text = argument ? phone_text(from_utf8(*argument)) : nullptr;
   int result = 0;
-  guest(image, [&] {
-    result = image->call(image->main, {address_of(name.c_str()), argument ? address_of(phone_argument.c_str()) : 0});
-  });
+  guest(image, [&] { result = image->call(image->main, {address_of(name_text), address_of(argument_text)}); });
+  firmware_free(name_text);
+  if (argument_text) firmware_free(argument_text);
   if (images.holds(image) && !image->stopped) {
     log.event("main " + name + " " + std::to_string(result));
     // The loader frees an image whose main refused to run and left nothing behind.
@@ -333,6 +335,7 @@ std::int64_t Phone::phone_seconds() const {
 
 void Phone::declare_entry(std::uint32_t address, const std::string& text, const std::string& name) {
   entries[address] = {text, name};
+  processor_->add_entry(address);
 }
 
 void Phone::quit() {

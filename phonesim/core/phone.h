@@ -20,6 +20,8 @@
 #include "phonesim/core/heap.h"
 #include "phonesim/core/images.h"
 #include "phonesim/core/log.h"
+#include "phonesim/core/memory.h"
+#include "phonesim/core/processor.h"
 #include "phonesim/core/scheduler.h"
 #include "phonesim/core/tasks.h"
 
@@ -28,8 +30,6 @@ namespace phonesim {
 using fw::word;
 class Phone;
 
-// The address a deliverable sees for memory the firmware holds (a record it hands to a handler).
-inline word address_of(const void* memory) { return reinterpret_cast<word>(memory); }
 
 // The arguments of one service call, read with the checks a firmware would wish it made.
 class Args {
@@ -107,6 +107,7 @@ class Phone {
     std::string family = "x65";
     std::string elf_dir = "build/elf";
     std::string wav_path;
+    std::string cpu = "desk";  // "arm": the phone's images on the emulated ARM processor
   };
 
   explicit Phone(const Options& options);
@@ -118,6 +119,11 @@ class Phone {
   static bool exists();
 
   // ---- for frontends
+ private:
+  // First of all: the heap and the loader place their blocks in its memory.
+  std::unique_ptr<Processor> processor_;
+
+ public:
   Scheduler scheduler;
   Log log;
   Devices devices;
@@ -145,6 +151,10 @@ class Phone {
   const Options& options() const { return options_; }
 
   // ---- for services
+  Processor& processor() { return *processor_; }
+  Memory& memory() { return processor_->memory(); }
+  // The address a deliverable sees for memory the firmware holds (a record it hands to a handler); 0 for null.
+  word address_of(const void* host);
   void add_service(unsigned number, Service service);
   void add_slot(unsigned n, std::function<word()> value);
   word door(unsigned number, const word* args, unsigned count);
@@ -166,8 +176,8 @@ class Phone {
   // injected failures, and known to the pointer checks. Null when the host has none.
   void* firmware_alloc(std::size_t size);
   void firmware_free(void* block);
-  // Fails the caller unless the bytes are readable memory.
-  void check_memory(word address, std::size_t size, const std::string& what);
+  // Fails the caller unless the bytes are readable memory; the host bytes behind them.
+  std::uint8_t* check_memory(word address, std::size_t size, const std::string& what);
 
   struct Entry {
     std::string text;

@@ -66,12 +66,13 @@ void register_task_services(Phone& phone) {
   auto timers = std::make_shared<Timers>();
   phone.add_service(0x4D, [timers](Phone& p, const Args& a) {
     auto* timer = a.ptr<fw::Timer>(0);
+    const word timer_address = a[0];
     const word procedure = a.code(2);
     if (auto old = timers->armed.find(timer); old != timers->armed.end()) p.scheduler.cancel(old->second);
     Image* image = p.caller();
-    timers->armed[timer] = p.scheduler.at(a.u32(1), image, [&p, timers, timer, image, procedure] {
+    timers->armed[timer] = p.scheduler.at(a.u32(1), image, [&p, timers, timer, timer_address, image, procedure] {
       timers->armed.erase(timer);
-      p.guest(image, [&] { image->call(procedure, {address_of(timer)}); });
+      p.guest(image, [&] { image->call(procedure, {timer_address}); });
     });
     return word{0};
   });

@@ -37,7 +37,7 @@ int Tasks::create(const fw::TaskDescriptor* descriptor) {
   tasks_.push_back(std::move(task));
   Task& made = tasks_.back();
   queue_[fw::kQueueCurrentWord] = reinterpret_cast<fw::word>(made.instance.data());
-  image->call(fw::code(descriptor->oncreate), {address_of(made.instance.data())});
+  image->call(fw::code(descriptor->oncreate), {phone_.address_of(made.instance.data())});
   made.name = name_of(made);
   phone_.log.event("task+ " + std::to_string(made.id) + " " + quoted(utf16_to_utf8(made.name)));
   return made.id;
@@ -67,7 +67,7 @@ void Tasks::run_close(int id) {
   if (!task) return;
   Image* image = task->image;
   const fw::TaskDescriptor* descriptor = task->descriptor;
-  const fw::word instance = address_of(task->instance.data());
+  const fw::word instance = phone_.address_of(task->instance.data());
   phone_.guest(image, [&] { image->call(fw::code(descriptor->onclose), {instance}); });
   // A stopped image's tasks are gone already.
   if (find(id)) {
@@ -89,9 +89,9 @@ void Tasks::broadcast(int message, fw::word submessage, fw::word data0, fw::word
       Task* task = find(id);
       if (!task || task->closing) continue;
       const fw::word onmessage = fw::code(task->descriptor->onmessage);
-      const fw::word instance = address_of(task->instance.data());
+      const fw::word instance = phone_.address_of(task->instance.data());
       Image* image = task->image;
-      phone_.guest(image, [&] { image->call(onmessage, {instance, address_of(&delivery.record)}); });
+      phone_.guest(image, [&] { image->call(onmessage, {instance, phone_.address_of(&delivery.record)}); });
     }
   });
 }

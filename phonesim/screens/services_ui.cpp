@@ -110,7 +110,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
     screen->option_user = reinterpret_cast<void*>(a[2]);
     fw::OptionItemEvent asking{0, screen->option_user, 0, ui.firmware_text(*screen, 64)};
     Image* image = p.caller();
-    p.guest(image, [&] { image->call(proc, {address_of(&asking)}); });
+    p.guest(image, [&] { image->call(proc, {p.address_of(&asking)}); });
     screen->rows[0].text = wide_text_read(p, *asking.text);
     screen->cursor.set_count(1);
     return static_cast<fw::word>(ui.open(std::move(screen)).id);

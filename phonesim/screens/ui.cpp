@@ -139,7 +139,7 @@ Screen& Ui::open(std::unique_ptr<Screen> made) {
                    quoted(utf16_to_utf8(screen->title)));
   if (screen->kind == Screen::Kind::drawn) {
     auto* gui = screen->drawn;
-    if (gui->methods->create) call(*screen, fw::code(gui->methods->create), {address_of(gui)});
+    if (gui->methods->create) call(*screen, fw::code(gui->methods->create), {phone_.address_of(gui)});
   } else {
     send_event(*screen, fw::kEventCreated);
   }
@@ -162,9 +162,9 @@ void Ui::close(Screen& screen, int code) {
     const word free_routine = phone_.door(0x8015, nullptr, 0);
     Image* image = screen.image;
     phone_.guest(image, [&] {
-      if (methods->unfocus) image->call(fw::code(methods->unfocus), {address_of(gui)});
-      if (methods->close) image->call(fw::code(methods->close), {address_of(gui)});
-      if (methods->destroy) image->call(fw::code(methods->destroy), {address_of(gui), free_routine});
+      if (methods->unfocus) image->call(fw::code(methods->unfocus), {phone_.address_of(gui)});
+      if (methods->close) image->call(fw::code(methods->close), {phone_.address_of(gui)});
+      if (methods->destroy) image->call(fw::code(methods->destroy), {phone_.address_of(gui), free_routine});
     });
   } else {
     if (screen.ghook) call(screen, fw::code(screen.ghook), {screen.gui, fw::word{fw::kEventDestroyed}});
@@ -179,9 +179,9 @@ void Ui::close(Screen& screen, int code) {
       if (!task || task->closing) return;
       fw::Message message{0, kMsgScreenClosed, 0, static_cast<fw::word>(id), static_cast<fw::word>(code)};
       const fw::word onmessage = fw::code(task->descriptor->onmessage);
-      const fw::word instance = address_of(task->instance.data());
+      const fw::word instance = phone_.address_of(task->instance.data());
       Image* image = task->image;
-      phone_.guest(image, [&] { image->call(onmessage, {instance, address_of(&message)}); });
+      phone_.guest(image, [&] { image->call(onmessage, {instance, phone_.address_of(&message)}); });
     });
   }
   activate_soon();
@@ -288,7 +288,7 @@ void Ui::activate_top() {
   Screen* screen = keep.get();
   if (screen->kind == Screen::Kind::drawn) {
     auto* gui = screen->drawn;
-    if (gui->methods->focus) call(*screen, fw::code(gui->methods->focus), {address_of(gui)});
+    if (gui->methods->focus) call(*screen, fw::code(gui->methods->focus), {phone_.address_of(gui)});
   } else {
     send_event(*screen, fw::kEventFocus);
     if (screen->kind == Screen::Kind::input) send_event(*screen, fw::kEventRedraw);
@@ -306,9 +306,9 @@ int Ui::call_key(Screen& screen, fw::GuiMessage& message) {
   int result = 0;
   if (screen.kind == Screen::Kind::drawn) {
     auto* gui = screen.drawn;
-    if (gui->methods->onkey) result = call(screen, fw::code(gui->methods->onkey), {address_of(gui), address_of(&message)});
+    if (gui->methods->onkey) result = call(screen, fw::code(gui->methods->onkey), {phone_.address_of(gui), phone_.address_of(&message)});
   } else if (screen.onkey) {
-    result = call(screen, fw::code(screen.onkey), {screen.gui, address_of(&message)});
+    result = call(screen, fw::code(screen.onkey), {screen.gui, phone_.address_of(&message)});
   }
   return result;
 }
@@ -347,7 +347,7 @@ void Ui::firmware_soft(Screen& screen, std::uint16_t code) {
     Image* image = screen.image;
     close(screen, 0);
     fw::OptionItemEvent chosen{1, user, 0, nullptr};
-    phone_.guest(image, [&] { image->call(proc, {address_of(&chosen)}); });
+    phone_.guest(image, [&] { image->call(proc, {phone_.address_of(&chosen)}); });
     return;
   }
   if (screen.menu && screen.menu->kind == fw::kMenuStatic && screen.menu->procs &&
@@ -572,7 +572,7 @@ void Ui::render_drawn(Screen& screen) {
   screen.drawn_texts.clear();
   drawing_ = &screen;
   auto* gui = screen.drawn;
-  if (gui->methods->draw) call(screen, fw::code(gui->methods->draw), {address_of(gui)});
+  if (gui->methods->draw) call(screen, fw::code(gui->methods->draw), {phone_.address_of(gui)});
   drawing_ = nullptr;
 }
 

@@ -87,7 +87,8 @@ Phone::Phone(const Options& options)
       log(scheduler.now_ref()),
       disks(options.disk0, options.disk4),
       tasks(*this),
-      options_(options) {
+      options_(options),
+      phone_words_(options.cpu == "arm") {
   the_phone = this;
   heap.set_memory(&processor_->memory());
   devices.family = options.family;

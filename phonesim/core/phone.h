@@ -30,6 +30,21 @@ namespace phonesim {
 using fw::word;
 class Phone;
 
+// A record's field that holds an address (a pointer on the desk, a 32-bit word on the phone), as a word.
+template <typename T>
+constexpr word address_field(T field) {
+  return fw::detail::to_word(field);
+}
+// An address as such a field holds it.
+template <typename T>
+T as_field(word address) {
+  if constexpr (std::is_pointer_v<T>) {
+    return reinterpret_cast<T>(address);
+  } else {
+    return static_cast<T>(address);
+  }
+}
+
 
 // The arguments of one service call, read with the checks a firmware would wish it made.
 class Args {
@@ -152,6 +167,18 @@ class Phone {
 
   // ---- for services
   Processor& processor() { return *processor_; }
+  // Calls `read.template operator()<L>()` with the layout of the deliverables' records: fw::Phone32 for images on
+  // the ARM processor, fw::Native for the desk's. Code that reads a record is written once, over L.
+  template <typename F>
+  decltype(auto) in_layout(F&& read) {
+    if (phone_words_) return read.template operator()<fw::Phone32>();
+    return read.template operator()<fw::Native>();
+  }
+  // The size of a record in the deliverables' layout.
+  template <template <typename> class Record>
+  std::size_t record_size() {
+    return phone_words_ ? sizeof(Record<fw::Phone32>) : sizeof(Record<fw::Native>);
+  }
   Memory& memory() { return processor_->memory(); }
   // The address a deliverable sees for memory the firmware holds (a record it hands to a handler); 0 for null.
   word address_of(const void* host);
@@ -196,6 +223,7 @@ class Phone {
   std::string run_contained(const std::function<void()>& code);
 
   Options options_;
+  bool phone_words_ = false;
   std::map<unsigned, Service> services_;
   std::map<word, std::size_t> firmware_memory_;  // by address
   std::deque<std::string> outside_texts_;         // data of broadcasts from outside; a deque keeps them in place

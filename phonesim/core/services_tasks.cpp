@@ -35,8 +35,7 @@ struct Timers {
 
 void register_task_services(Phone& phone) {
   phone.add_service(0x107, [](Phone& p, const Args& a) {
-    const auto* descriptor = a.ptr<fw::TaskDescriptor>(0);
-    return static_cast<word>(p.tasks.create(descriptor));
+    return static_cast<word>(p.tasks.create(a[0]));
   });
   phone.add_service(0x1FC, [](Phone& p, const Args& a) {
     p.tasks.close(a.i32(0));
@@ -65,7 +64,7 @@ void register_task_services(Phone& phone) {
   });
   auto timers = std::make_shared<Timers>();
   phone.add_service(0x4D, [timers](Phone& p, const Args& a) {
-    auto* timer = a.ptr<fw::Timer>(0);
+    auto* timer = a.ptr<fw::Timer>(0, p.record_size<fw::BasicTimer>());
     const word timer_address = a[0];
     const word procedure = a.code(2);
     if (auto old = timers->armed.find(timer); old != timers->armed.end()) p.scheduler.cancel(old->second);
@@ -77,7 +76,7 @@ void register_task_services(Phone& phone) {
     return word{0};
   });
   phone.add_service(0x18C, [timers](Phone& p, const Args& a) {
-    auto* timer = a.ptr<fw::Timer>(0);
+    auto* timer = a.ptr<fw::Timer>(0, p.record_size<fw::BasicTimer>());
     if (auto old = timers->armed.find(timer); old != timers->armed.end()) {
       p.scheduler.cancel(old->second);
       timers->armed.erase(old);

@@ -177,11 +177,7 @@ void Ui::close(Screen& screen, int code) {
     phone_.scheduler.soon(nullptr, [this, task_id, id, code] {
       Task* task = phone_.tasks.find(task_id);
       if (!task || task->closing) return;
-      fw::Message message{0, kMsgScreenClosed, 0, static_cast<fw::word>(id), static_cast<fw::word>(code)};
-      const fw::word onmessage = fw::code(task->descriptor->onmessage);
-      const fw::word instance = phone_.address_of(task->instance.data());
-      Image* image = task->image;
-      phone_.guest(image, [&] { image->call(onmessage, {instance, phone_.address_of(&message)}); });
+      phone_.tasks.deliver(*task, kMsgScreenClosed, 0, static_cast<fw::word>(id), static_cast<fw::word>(code));
     });
   }
   activate_soon();

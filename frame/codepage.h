@@ -1,5 +1,6 @@
 // Texts the phone shows are stored in its 8-bit code pages: Windows code page 1251 for Russian, 1250 for Czech.
-// The sources are UTF-8; these compile-time conversions put the phone's bytes into the image.
+// The sources are UTF-8; these conversions run while compiling and put the phone's bytes into the image, so a text
+// that does not fit its code page or its field stops the build.
 #pragma once
 
 #include <array>
@@ -8,6 +9,12 @@
 namespace cp {
 
 namespace detail {
+// Deliberately not constexpr and never defined: a conversion that reaches one of these cannot be a constant, and
+// the compiler names the reason.
+void no_such_character_in_code_page_1251();
+void no_such_character_in_code_page_1250();
+void text_too_long_for_its_field();
+
 constexpr char32_t decode(const char* s, std::size_t& i) {
   const auto b = static_cast<unsigned char>(s[i]);
   if (b < 0x80) return s[i++] & 0x7F;
@@ -27,7 +34,8 @@ constexpr unsigned char to_1251(char32_t c) {
   if (c >= 0x410 && c <= 0x44F) return static_cast<unsigned char>(c - 0x410 + 0xC0);
   if (c == 0x401) return 0xA8;  // Ё
   if (c == 0x451) return 0xB8;  // ё
-  throw "no such character in code page 1251";
+  no_such_character_in_code_page_1251();
+  return 0;
 }
 
 // The Czech letters of code page 1250.
@@ -41,7 +49,8 @@ constexpr unsigned char to_1250(char32_t c) {
   if (c < 0x80) return static_cast<unsigned char>(c);
   for (const auto& e : table)
     if (e.u == c) return e.b;
-  throw "no such character in code page 1250";
+  no_such_character_in_code_page_1250();
+  return 0;
 }
 
 template <std::size_t Out, std::size_t N, typename Map>
@@ -49,7 +58,10 @@ constexpr std::array<char, Out> convert(const char (&utf8)[N], Map map) {
   std::array<char, Out> out{};
   std::size_t o = 0;
   for (std::size_t i = 0; i + 1 < N && utf8[i] != 0;) {
-    if (o == Out) throw "text too long for its field";
+    if (o == Out) {
+      text_too_long_for_its_field();
+      break;
+    }
     out[o++] = static_cast<char>(map(decode(utf8, i)));
   }
   return out;
@@ -58,22 +70,22 @@ constexpr std::array<char, Out> convert(const char (&utf8)[N], Map map) {
 
 // A zero-terminated text in code page 1251, in an array as long as the UTF-8 source (never shorter).
 template <std::size_t N>
-constexpr std::array<char, N> cp1251(const char (&utf8)[N]) {
+consteval std::array<char, N> cp1251(const char (&utf8)[N]) {
   return detail::convert<N>(utf8, detail::to_1251);
 }
 template <std::size_t N>
-constexpr std::array<char, N> cp1250(const char (&utf8)[N]) {
+consteval std::array<char, N> cp1250(const char (&utf8)[N]) {
   return detail::convert<N>(utf8, detail::to_1250);
 }
 
 // A fixed field of `Out` bytes, zero-padded, with no room kept for a terminating zero (a 32-byte label may fill
 // its field).
 template <std::size_t Out, std::size_t N>
-constexpr std::array<char, Out> field1251(const char (&utf8)[N]) {
+consteval std::array<char, Out> field1251(const char (&utf8)[N]) {
   return detail::convert<Out>(utf8, detail::to_1251);
 }
 template <std::size_t Out, std::size_t N>
-constexpr std::array<char, Out> field1250(const char (&utf8)[N]) {
+consteval std::array<char, Out> field1250(const char (&utf8)[N]) {
   return detail::convert<Out>(utf8, detail::to_1250);
 }
 

@@ -50,14 +50,4 @@ bool names_own_settings(const fw::Message* message, const char* own_path) {
 
 const void* elf_begin() { return __ehdr_start; }
 
-namespace {
-using FreeRoutine = void (*)(const void*);
-
-// A bare jump into the free routine: on the phone it never returns into the image. On the desk the emulator
-// unmaps the image only once the queued procedure has returned.
-[[gnu::noinline]] void kill_data(const void* begin, FreeRoutine free_routine) { free_routine(begin); }
-}  // namespace
-
-void Killer() { kill_data(elf_begin(), reinterpret_cast<FreeRoutine>(fw::slot(0x15))); }
-
 }  // namespace frame

@@ -50,8 +50,15 @@ bool names_own_settings(const fw::Message* message, const char* own_path);
 // The image's first byte.
 const void* elf_begin();
 
-// The last procedure: hands the image to the firmware's free routine. Queue it; never call it from a handler.
-void Killer();
+// The last procedure: hands the image to the firmware's free routine, with no frame of its own, so that the free
+// routine returns straight to the firmware and no code of the image runs after the free. Queue it; never call it
+// from a handler. On the phone both are written in assembly (release_image_arm.S), since a compiler keeps no
+// promise about frames.
+extern "C" void Killer();
+// The same, running `work` (a procedure of the image, given as a word) first: for a deliverable whose last procedure
+// saves and frees its data before the image goes. Queue it with the work as first word: fw::queue(KillerAfter,
+// fw::code(work), 0).
+extern "C" void KillerAfter(fw::word work, fw::word unused);
 
 // The whole close of a daemon whose only holding is one timer: stop it, then queue Killer.
 inline void close_daemon(fw::Timer& timer) {

@@ -12,6 +12,16 @@ inline void play_melody(unsigned kind, const void* image, std::size_t bytes, uns
   service(0x99, kind, image, bytes, flags, 0, 0);
 }
 
+/* MPEG audio decoder */
+// The phone offers its Layer III decoder as a platform interface. The firmware has no numbers for it, so these are
+// the project's own, above every firmware service (docs/phone-images.md); the phone's build of the ringtone player
+// reaches the decoder through them.
+constexpr unsigned kDecoderAllocate = 0x10010;  // () -> the cleared decoder instance
+constexpr unsigned kDecoderFindSync = 0x10011;  // (buffer, count) -> offset of the first sync word, or -1
+constexpr unsigned kDecoderDecode = 0x10012;    // (instance, &input, &bytes left, output, 0) -> 0 or an error
+constexpr unsigned kDecoderFrameInfo = 0x10013; // (instance, seven words to fill)
+constexpr unsigned kDecoderFree = 0x10014;      // () releases the instance
+
 /* lights and vibration */
 inline void set_light(int device, int level) { service(0x08, device, 1, level, 0); }
 inline void vibra_signal(int signal) { service(0x32, 1, 0, 0, signal, 0); }

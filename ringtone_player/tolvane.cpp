@@ -86,7 +86,7 @@ void LightOff(fw::Timer*) {
 
 void queued_light_on() { LightOn(&light); }
 
-void ElfKiller() { frame::Killer(); }
+constexpr void (*ElfKiller)() = frame::Killer;
 
 int maincsm_onmessage(void*, fw::Message* message) {
   // The same comparison as strcmp_nocase: only "a" to "z" fold.

@@ -7,7 +7,9 @@ packages=(
   libmpg123-dev mpg123 ffmpeg sox lame                         # the ringtone decoder, and tools that make and check audio
   libsdl2-dev libpng-dev unifont                               # the window, pictures, the display's glyphs
   xvfb xauth python3                                           # the window's test under a virtual X server
-  libunicorn-dev gcc-arm-none-eabi                             # the phone's processor, and its toolchain
+  gcc-arm-none-eabi binutils-arm-none-eabi                     # the phone images: the ARM compiler and linker,
+  libnewlib-arm-none-eabi libstdc++-arm-none-eabi-dev          # newlib's memory routines, the freestanding headers
+  libunicorn-dev                                               # the emulated ARM processor (phonesim --cpu arm)
 )
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo

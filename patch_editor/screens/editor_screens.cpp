@@ -13,23 +13,24 @@ char ED_HDR_BODY[kNameSize];
 void* sfItemTemp = nullptr;
 
 namespace {
-fw::word text(const char* t) { return reinterpret_cast<fw::word>(t); }
+// The casts stand in the initialisers themselves, where the compiler takes a text's address as a constant and the
+// records are static data; a helper call would need code run before `main` to fill them.
 
-const fw::SoftKey menu_keys[] = {{fw::kSoftLeftMenu, 0, text("Options")},
-                                 {fw::kSoftRightMenu, 0, text("On/Off")},
+const fw::SoftKey menu_keys[] = {{fw::kSoftLeftMenu, 0, reinterpret_cast<fw::word>("Options")},
+                                 {fw::kSoftRightMenu, 0, reinterpret_cast<fw::word>("On/Off")},
                                  {fw::kSoftMiddleMenu, 0, fw::kPictureAction}};
-const fw::SoftKey option_keys[] = {{fw::kSoftLeftMenu, 0, text("Select")},
-                                   {fw::kSoftRightMenu, 0, text("Back")},
+const fw::SoftKey option_keys[] = {{fw::kSoftLeftMenu, 0, reinterpret_cast<fw::word>("Select")},
+                                   {fw::kSoftRightMenu, 0, reinterpret_cast<fw::word>("Back")},
                                    {fw::kSoftMiddleMenu, 0, fw::kPictureAction}};
 }  // namespace
 
 const fw::SoftKeyTable menu_softkeys = {menu_keys, 3};
 const fw::SoftKeyTable option_softkeys = {option_keys, 3};
-const fw::SoftKey sk_ok = {fw::kSoftOk, 0, text("OK")};
-const fw::SoftKey sk_back = {fw::kSoftBack, 0, text("Back")};
-const fw::SoftKey sk_close = {fw::kSoftBack, 0, text("Close")};
-const fw::SoftKey sk_backup = {fw::kSoftOk, 0, text("Backup Configs")};
-const fw::SoftKey sk_restore = {fw::kSoftOk, 0, text("Restore Configs")};
+const fw::SoftKey sk_ok = {fw::kSoftOk, 0, reinterpret_cast<fw::word>("OK")};
+const fw::SoftKey sk_back = {fw::kSoftBack, 0, reinterpret_cast<fw::word>("Back")};
+const fw::SoftKey sk_close = {fw::kSoftBack, 0, reinterpret_cast<fw::word>("Close")};
+const fw::SoftKey sk_backup = {fw::kSoftOk, 0, reinterpret_cast<fw::word>("Backup Configs")};
+const fw::SoftKey sk_restore = {fw::kSoftOk, 0, reinterpret_cast<fw::word>("Restore Configs")};
 
 void setHeaderArea(fw::Header& header) {
   header.area = {0, 0, static_cast<std::int16_t>(fw::screen_width() - 1),

@@ -22,7 +22,9 @@ constexpr int kScratchWords = 11;  // the 44-byte scratch area task creation wan
 
 const char kTaskName[] = "Tarvel.elf";
 
-void Killer();
+void saveAndFreeAll();
+// Tarvel's last procedure: saves and frees its data, then frees the image from the frame's own last step.
+void queueKiller() { fw::queue(frame::KillerAfter, fw::code(saveAndFreeAll), 0); }
 
 fw::Header main_header = {{0, 0, 0, 0}, 0, kTaskName};
 fw::Header option_header = {{0, 0, 0, 0}, 0, "Options"};
@@ -291,11 +293,11 @@ int maincsm_onmessage(void* task, fw::Message* message) {
   return 1;
 }
 
-void maincsm_onclose(void*) { fw::queue(Killer); }
+void maincsm_onclose(void*) { queueKiller(); }
 
 const fw::TaskDescriptor MAINCSM = frame::descriptor(maincsm_onmessage, maincsm_oncreate, maincsm_onclose, 1);
 
-void Killer() {
+void saveAndFreeAll() {
   saveAllConfig();
   fw::mfree(ptc_buf);
   ptc_buf = nullptr;
@@ -307,7 +309,6 @@ void Killer() {
   fw::free_ws(ews);
   ews = nullptr;
   if (isRunScanerNeed) fw::run_patch_scanner();
-  frame::Killer();
 }
 
 }  // namespace
@@ -337,7 +338,7 @@ FRAME_MAIN(const char*, const char*) {
     fw::strcpy(message, "No patch description: ");
     fw::strcpy(message + fw::strlen(message), kDescriptionPath);
     fw::show_msg(1, message);
-    fw::queue(tarvel::Killer);
+    queueKiller();
     return 0;
   }
   frame::UpdateCSMname(MAINCSM, kTaskName);

@@ -157,7 +157,7 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
     return self.stop(Stop::firmware_code);
   }
   Code* code = self.code_at(at);
-  if (!code) return self.stop(Stop::fault, "jump to " + hex(at) + ", outside the image");
+  if (!code) return self.stop(Stop::fault, self.undeclared_jump(at));
   if (!code->live) return self.stop(Stop::fault, "instruction of a freed image at " + hex(at));
   int ids[2] = {UC_ARM_REG_CPSR, UC_ARM_REG_SP};
   std::uint32_t cpsr = 0, sp = 0;
@@ -195,12 +195,18 @@ bool ArmCpu::on_bad_access(uc_struct*, int type, std::uint64_t address, int, std
   if (in_guard && type != UC_MEM_FETCH_UNMAPPED) {
     self.stop(Stop::fault, "stack overflow");
   } else if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
-    self.stop(Stop::fault, "jump to " + hex(at) + ", outside the phone's memory");
+    self.stop(Stop::fault, self.undeclared_jump(at));
   } else {
     const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
     self.stop(Stop::fault, std::string(write ? "write to " : "read of ") + hex(at) + ", outside the phone's memory");
   }
   return false;
+}
+
+std::string ArmCpu::undeclared_jump(Address at) const {
+  // As the image named it: Thumb code's addresses are odd.
+  const bool thumb = reg(UC_ARM_REG_CPSR) & kThumbBit;
+  return "jump to undeclared address " + hex(at | (thumb ? 1 : 0));
 }
 
 std::uint32_t ArmCpu::argument(unsigned i) const {

@@ -99,6 +99,7 @@ class ArmCpu {
   static bool on_bad_access(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value,
                             void* self);
   void stop(Stop why, std::string what = {});
+  std::string undeclared_jump(Address at) const;
   Code* code_at(Address address);
   Address stack_top(int level) const;
   std::uint32_t reg(int id) const;

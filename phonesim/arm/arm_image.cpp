@@ -55,7 +55,7 @@ class Reader {
       return refuse("not a little-endian 32-bit ARM image");
     if (header->e_type != ET_DYN) return refuse("not a position-independent image");
     if (header->e_phentsize != sizeof(Elf32_Phdr)) return refuse("unknown program header size");
-    if (!read_segments(*header) || !read_dynamic() || !read_symbols(*header)) return false;
+    if (!read_segments(*header) || !read_dynamic() || !read_symbols(*header) || !find_main(*header)) return false;
     return read_relocations(dynamic_.rel, dynamic_.relsz, dynamic_.relent) &&
            read_relocations(dynamic_.jmprel, dynamic_.pltrelsz, sizeof(Elf32_Rel));
   }
@@ -136,6 +136,24 @@ class Reader {
     return true;
   }
 
+  // `main` is the entry point where the image has one (odd: Thumb code), else the dynamic symbol of that name.
+  bool find_main(const Elf32_Ehdr& header) {
+    if (header.e_entry != 0) return set_main(header.e_entry);
+    for (std::uint32_t i = 1; i < symbol_count_; ++i) {
+      const Elf32_Sym symbol = *file_.at<Elf32_Sym>(symbols_ + std::uint64_t{i} * sizeof(Elf32_Sym));
+      if (name(symbol) == "main" && symbol.st_shndx != SHN_UNDEF && ELF32_ST_TYPE(symbol.st_info) == STT_FUNC)
+        return set_main(symbol.st_value);
+    }
+    return refuse("image has no main");
+  }
+
+  bool set_main(std::uint32_t address) {
+    const std::uint32_t entry = address & ~1u;
+    if (entry < link_base_ || entry - link_base_ >= image_.span) return refuse("main outside the image");
+    image_.main = address - link_base_;
+    return true;
+  }
+
   bool read_symbols(const Elf32_Ehdr& header) {
     std::uint32_t count = 0;
     if (dynamic_.symtab && dynamic_.hash) {
@@ -145,23 +163,14 @@ class Reader {
     } else {
       count = count_from_sections(header);
     }
-    if (count == 0) return refuse("image has no main");
+    if (count == 0) return true;  // nothing to resolve
     const auto symbols = file_offset(dynamic_.symtab, std::uint64_t{count} * sizeof(Elf32_Sym));
     const auto strings = file_offset(dynamic_.strtab, dynamic_.strsz);
     if (!symbols || !strings) return refuse("truncated symbol table");
     symbols_ = *symbols;
     strings_ = *strings;
     symbol_count_ = count;
-    for (std::uint32_t i = 1; i < count; ++i) {
-      const Elf32_Sym symbol = *file_.at<Elf32_Sym>(symbols_ + std::uint64_t{i} * sizeof(Elf32_Sym));
-      if (name(symbol) != "main" || symbol.st_shndx == SHN_UNDEF || ELF32_ST_TYPE(symbol.st_info) != STT_FUNC)
-        continue;
-      const std::uint32_t entry = symbol.st_value & ~1u;
-      if (entry < link_base_ || entry - link_base_ >= image_.span) return refuse("main outside the image");
-      image_.main = symbol.st_value - link_base_;
-      return true;
-    }
-    return refuse("image has no main");
+    return true;
   }
 
   // Without a hash table the dynamic symbols' section tells how many there are.

@@ -141,7 +141,15 @@ class ArmProcessor : public Processor, public arm::Firmware {
     if (routines_.emplace(address, service).second) cpu_.add_firmware_code(address);
     return address;
   }
-  void add_entry(std::uint32_t address) override { cpu_.add_firmware_code(address); }
+  void add_entry(std::uint32_t address) override {
+    cpu_.add_firmware_code(address);
+    entries_[address & ~1u] = address;
+  }
+  void publish_word(std::uint32_t address, std::uint32_t value) override {
+    std::uint8_t* at = cpu_.host(address, 4);
+    if (!at) at = cpu_.map(address & ~(arm::ArmCpu::kPageSize - 1), arm::ArmCpu::kPageSize) + (address & (arm::ArmCpu::kPageSize - 1));
+    std::memcpy(at, &value, 4);
+  }
 
   std::vector<Placed> placed() const override {
     std::vector<Placed> all;
@@ -154,7 +162,7 @@ class ArmProcessor : public Processor, public arm::Firmware {
   std::uint32_t software_interrupt(unsigned number) override { return door(number); }
   std::uint32_t firmware_code(Address address) override {
     if (auto routine = routines_.find(address); routine != routines_.end()) return door(routine->second);
-    const fw::word entered = address;
+    const fw::word entered = entries_.at(address);
     return static_cast<std::uint32_t>(phone_.door(fw::kEnterAddress, &entered, 1));
   }
 
@@ -176,6 +184,7 @@ class ArmProcessor : public Processor, public arm::Firmware {
   arm::ArmCpu cpu_;
   ArmMemory memory_;
   std::map<Address, unsigned> routines_;
+  std::map<Address, std::uint32_t> entries_;  // by code address: each as declared, odd for Thumb code
   std::vector<std::pair<std::string, int>> placed_;
 };
 

@@ -120,6 +120,10 @@ void Phone::register_services() {
   register_text_services(*this);
   register_task_services(*this);
   register_device_services(*this);
+  // Images on the phone read the firmware's fixed words in place (on the desk they ask the door).
+  before_guest.push_back([this] {
+    for (const auto& [address, value] : firmware_words) processor_->publish_word(address, static_cast<std::uint32_t>(value()));
+  });
 }
 
 void Phone::add_service(unsigned number, Service service) { services_[number] = std::move(service); }
@@ -185,6 +189,7 @@ void Phone::guest(Image* image, const std::function<void()>& code) {
     stack_.pop_back();
     return;
   }
+  for (auto& publish : before_guest) publish();
   stack_.assign(1, image);
   guest_depth_ = 1;
   // The ARM processor keeps its own time limit: no signal may land inside the emulator.
@@ -318,7 +323,10 @@ void Phone::type(const std::u16string& text) {
 void Phone::send_from_outside(int message, word submessage, word number, const std::optional<std::string>& text) {
   if (text) {
     // The text lives as long as the phone: receivers may keep reading it.
-    number = reinterpret_cast<word>(outside_texts_.emplace_back(from_utf8(*text)).c_str());
+    const std::string phone_text = from_utf8(*text);
+    auto* copy = static_cast<char*>(firmware_alloc(phone_text.size() + 1));
+    if (copy) std::memcpy(copy, phone_text.c_str(), phone_text.size() + 1);
+    number = address_of(copy);
   }
   tasks.broadcast(message, submessage, number);
   scheduler.drain();

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <csetjmp>
-#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -195,6 +194,8 @@ class Phone {
   std::vector<std::pair<Image*, word>> key_hooks;
   // What the melody player plays, as it plays it (16-bit mono samples at `rate`): the window's sound output.
   std::function<void(const std::int16_t* samples, std::size_t count, int rate)> audio_out;
+  // Called before deliverable code runs, for the firmware's words that deliverables read in place.
+  std::vector<std::function<void()>> before_guest;
   // Called when an image is gone, for the devices that hold its addresses.
   std::vector<std::function<void(Image*)>> on_image_gone;
   // Memory the firmware hands out (message records, wide texts) that a deliverable may read.
@@ -226,7 +227,6 @@ class Phone {
   bool phone_words_ = false;
   std::map<unsigned, Service> services_;
   std::map<word, std::size_t> firmware_memory_;  // by address
-  std::deque<std::string> outside_texts_;         // data of broadcasts from outside; a deque keeps them in place
   std::map<unsigned, std::function<word()>> slots_;
   std::vector<Image*> stack_;
   std::unique_ptr<Screens> screens_;

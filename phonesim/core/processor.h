@@ -24,6 +24,8 @@ class Processor {
   virtual std::unique_ptr<Image> place(const std::string& path, const std::string& name, std::string& why) = 0;
   // The address a deliverable calls for the firmware routine of `service` (the desk's: `desk_routine`).
   virtual fw::word routine(unsigned service, fw::word desk_routine) = 0;
+  // A word of the firmware at a fixed address, where images that read it in place find it.
+  virtual void publish_word(std::uint32_t, std::uint32_t) {}
   // A firmware entry point a deliverable may call; it reaches the firmware as service fw::kEnterAddress.
   virtual void add_entry(std::uint32_t address) = 0;
   // Each image placed since the start, and the instructions its code has run ("-" where nobody counts).

@@ -1,4 +1,5 @@
 // Tasks, messages, timers, queued procedures, the scheduler lock and pop-ups.
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -17,7 +18,12 @@ constexpr int kMsgInterProcess = 1010;
 std::string describe_data(Phone& phone, const Args& a, int message, word data) {
   if (message == kMsgSettingsChanged) return quoted(to_utf8(a.text(3)));
   if (message == kMsgInterProcess && data != 0) {
-    const auto* record = a.ptr<word>(3, 3 * sizeof(word));
+    // Addressee, sender and the number, in words of the sender's layout.
+    word record[3] = {};
+    phone.in_layout([&]<typename L>() {
+      const auto* words = a.ptr<typename L::word>(3, 3 * sizeof(typename L::word));
+      std::copy(words, words + 3, record);
+    });
     phone.check_memory(record[0], 1, "addressee");
     phone.check_memory(record[1], 1, "sender");
     Args names(phone, a.number(), record, 2);

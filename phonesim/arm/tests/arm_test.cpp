@@ -128,8 +128,8 @@ TEST_F(ArmProcessor, FaultsStopTheCallNotTheEmulator) {
       {kWriteTo, 0x50000000, "write to 0x50000000, outside the phone's memory"},
       {kUndefined, 0, "undefined instruction at "},
       {kRecurse, 100, "stack overflow"},
-      {kCallFirmware, 0xA8100000, "jump to 0xA8100000, outside the phone's memory"},
-      {kCallFirmware, kStacksBase + 0x40, "jump to 0xAC000040, outside the image"},
+      {kCallFirmware, 0xA8100000, "jump to undeclared address 0xA8100000"},
+      {kCallFirmware, kStacksBase + 0x41, "jump to undeclared address 0xAC000041"},  // mapped, but no code
       {kForever, 0, "does not return (endless loop?)"},
   };
   for (const Case& c : cases) {

@@ -212,7 +212,7 @@ std::string ArmCpu::undeclared_jump(Address at) const {
 std::uint32_t ArmCpu::argument(unsigned i) const {
   if (i < 4) return reg(UC_ARM_REG_R0 + static_cast<int>(i));
   const std::uint8_t* word = host(reg(UC_ARM_REG_SP) + 4 * (i - 4), 4);
-  if (!word) throw CpuFault{"arguments outside the stack"};
+  if (!word) return 0;
   std::uint32_t value;
   std::memcpy(&value, word, 4);
   return value;

@@ -73,7 +73,8 @@ class ArmCpu {
   std::uint32_t call(Address procedure, std::span<const std::uint32_t> arguments);
   int depth() const { return depth_; }
 
-  // Argument `i` of the software interrupt or firmware call being answered: r0-r3, then the caller's stack.
+  // Argument `i` of the software interrupt or firmware call being answered: r0-r3, then the caller's stack (0
+  // beyond the stack's top, where no caller put one).
   std::uint32_t argument(unsigned i) const;
 
   // Calls that do not return within this much real time fault; measured from the outermost call.

@@ -169,14 +169,8 @@ class ArmProcessor : public Processor, public arm::Firmware {
  private:
   // Up to eight words: four in registers, the rest from the caller's stack as far as the stack goes.
   std::uint32_t door(unsigned number) {
-    fw::word words[8] = {};
-    for (unsigned i = 0; i < 8; ++i) {
-      try {
-        words[i] = cpu_.argument(i);
-      } catch (const arm::CpuFault&) {
-        break;
-      }
-    }
+    fw::word words[8];
+    for (unsigned i = 0; i < 8; ++i) words[i] = cpu_.argument(i);
     return static_cast<std::uint32_t>(phone_.door(number, words, 8));
   }
 

@@ -85,8 +85,11 @@ class ArmMemory : public Memory {
 struct ArmImage : Image {
   ArmImage(arm::ArmCpu& cpu, Memory& memory) : cpu(cpu), memory(memory) {}
   ~ArmImage() override {
-    if (code >= 0) cpu.retire_code(code);
+    retire();
     memory.release(block);
+  }
+  void retire() override {
+    if (code >= 0) cpu.retire_code(code);
   }
   std::int32_t call(fw::word procedure, std::initializer_list<fw::word> arguments) override {
     std::uint32_t words[4] = {};

@@ -18,6 +18,9 @@ struct Image {
   // Calls the image's procedure at `procedure` with word arguments (at most four, as every procedure the firmware
   // calls takes) and returns what it returns, an int or nothing.
   virtual std::int32_t call(fw::word procedure, std::initializer_list<fw::word> arguments) = 0;
+  // Handed to the free routine: where the processor can tell, no instruction of it runs from now on (its memory
+  // goes once the call that freed it has returned).
+  virtual void retire() {}
 
   std::string name;
   std::uintptr_t begin = 0;  // the image's first byte, as the image itself sees it

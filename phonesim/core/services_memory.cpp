@@ -13,6 +13,7 @@ word release(Phone& phone, word address) {
   if (Image* image = phone.images.at(address)) {
     // The loader's image memory goes back through the same routine: unmapped once its code has returned.
     image->freeing = true;
+    image->retire();
     return 0;
   }
   bool found = false;

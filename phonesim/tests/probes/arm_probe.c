@@ -3,6 +3,8 @@
 typedef unsigned word;
 typedef word (*routine)(word);
 
+extern const char __ehdr_start[] __attribute__((visibility("hidden")));  // the image's first byte
+
 __attribute__((naked, noinline)) static word allocate(word size) {
   (void)size;
   __asm__ volatile("swi 0x14\n bx lr");
@@ -48,6 +50,10 @@ int main(const char* name, const char* argument) {
     release(block);
   }
   if (same(argument, "wild")) *(volatile word*)0x50000000 = 1;
+  if (same(argument, "run-after-free")) {
+    release((word)__ehdr_start);  // the image's own block, and then its code goes on: as a plain call would
+    return 0;
+  }
   if (same(argument, "deep")) return (int)depth(1000);
   if (same(argument, "loop"))
     for (volatile int spin = 0;; ++spin) {

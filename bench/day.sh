@@ -35,7 +35,7 @@ cpus=(desk desk desk desk desk)
 arm_elf=$build/arm-elf
 if [ -d "$arm_elf" ]; then
   names+=(arm_day)
-  { cat "$here/day/day.phs"; echo "dump cpu"; } > "$work/arm_day.phs"
+  sed 's/^quit$/dump cpu\nquit/' "$here/day/day.phs" > "$work/arm_day.phs"
   scripts+=("$work/arm_day.phs")
   cpus+=(arm)
 fi

@@ -20,3 +20,11 @@ function(add_fuzz_target name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzz_targets ${name})
 endfunction()
+
+# A test probe: an image built as a deliverable is, placed in build/probes/ so that build/elf/, what the loader and
+# the window's launcher offer a person, holds the deliverables alone. Scenarios that start one name the folder with
+# a second `--elf`.
+function(add_probe name)
+  add_deliverable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROBE_DIR})
+endfunction()

@@ -10,7 +10,7 @@ namespace {
 
 int usage(const std::string& why) {
   std::cerr << "phonesim: " << why << "\n"
-            << "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR] [--shots DIR]\n"
+            << "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR]... [--shots DIR]\n"
             << "                [--wav FILE] [--cpu desk|arm] [--window] [SCRIPT]\n";
   return 2;
 }
@@ -40,7 +40,10 @@ int main(int argc, char** argv) {
       if (!value(options.family) || (options.family != "x65" && options.family != "C75"))
         return usage("--family is x65 or C75");
     } else if (arg == "--elf") {
-      if (!value(options.elf_dir)) return usage("--elf needs a folder");
+      // A second --elf adds a folder instead of replacing the first: the tests' probes beside the deliverables.
+      if (!value(text)) return usage("--elf needs a folder");
+      if (elf_given) options.more_elf_dirs.push_back(text);
+      else options.elf_dir = text;
       elf_given = true;
     } else if (arg == "--cpu") {
       if (!value(options.cpu) || (options.cpu != "desk" && options.cpu != "arm")) return usage("--cpu is desk or arm");

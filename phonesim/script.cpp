@@ -13,18 +13,7 @@
 
 namespace phonesim {
 
-namespace {
-
-struct Token {
-  std::string text;
-  bool quoted = false;
-};
-
-struct BadLine {
-  std::string why;
-};
-
-// `expect` patterns are POSIX extended regular expressions, compiled by the C library.
+// `expect` and `never` patterns are POSIX extended regular expressions, compiled by the C library.
 class ExtendedRegex {
  public:
   explicit ExtendedRegex(const std::string& pattern)
@@ -40,6 +29,17 @@ class ExtendedRegex {
  private:
   regex_t regex_;
   bool compiled_;
+};
+
+namespace {
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+struct BadLine {
+  std::string why;
 };
 
 // Splits on blanks; a double-quoted token may hold blanks and \" (other backslashes stay as they are).
@@ -148,7 +148,34 @@ bool is_expect(const std::string& line) {
          (line.size() == first + 6 || std::isspace(static_cast<unsigned char>(line[first + 6])));
 }
 
+// The rest of the line after the command word: a pattern keeps its blanks.
+std::string rest_of(const std::string& text, std::size_t after) {
+  const auto start = text.find_first_not_of(" \t", after);
+  return start == std::string::npos ? "" : text.substr(start);
+}
+
 }  // namespace
+
+Script::Script(Phone& phone, std::string shots_dir) : phone_(phone), shots_dir_(std::move(shots_dir)) {}
+
+// The phone outlives a script (the fuzzer runs many on one phone): the log must stop calling this one.
+Script::~Script() {
+  if (!nevers_.empty()) phone_.log.set_watcher(nullptr);
+}
+
+void Script::watch(const std::string& printed) {
+  if (broken_) return;
+  for (const Never& never : nevers_)
+    if (never.regex->found_in(printed)) {
+      broken_ = never.pattern;
+      return;
+    }
+}
+
+// Phone time stops at the line a `never` caught, so the log ends where the fault showed.
+void Script::run_phone(std::uint64_t ticks) {
+  phone_.run(ticks, [this] { return broken_.has_value(); });
+}
 
 Script::Status Script::run(std::istream& in, const std::string& source_name) {
   std::string text;
@@ -172,8 +199,7 @@ Script::Status Script::line(const std::string& raw, int line_number) {
   try {
     const std::string command = text.substr(first, text.find_first_of(" \t", first) - first);
     if (command == "expect") {
-      const auto start = text.find_first_not_of(" \t", first + 6);
-      const std::string pattern = start == std::string::npos ? "" : text.substr(start);
+      const std::string pattern = rest_of(text, first + 6);
       const ExtendedRegex regex(pattern);
       if (!regex.compiled()) throw BadLine{"not an extended regular expression"};
       if (phone_.log.match_pending([&](const std::string& printed) { return regex.found_in(printed); })) return kOk;
@@ -182,13 +208,21 @@ Script::Status Script::line(const std::string& raw, int line_number) {
       std::cout << "expect failed: " << pattern << std::endl;
       return kExpectFailed;
     }
+    if (command == "never") {
+      Never never{rest_of(text, first + 5), nullptr};
+      never.regex = std::make_unique<ExtendedRegex>(never.pattern);
+      if (!never.regex->compiled()) throw BadLine{"not an extended regular expression"};
+      if (nevers_.empty()) phone_.log.set_watcher([this](const std::string& printed) { watch(printed); });
+      nevers_.push_back(std::move(never));
+      return kOk;
+    }
     const auto t = tokens_of(text);
     if (command == "start") {
       if (t.size() < 2 || t.size() > 3) throw BadLine{"start NAME [ARG]"};
       phone_.start(t[1].text, t.size() == 3 ? std::optional<std::string>(t[2].text) : std::nullopt);
     } else if (command == "run") {
       need(t, 2);
-      phone_.run(number(t[1].text));
+      run_phone(number(t[1].text));
     } else if (command == "key") {
       need(t, 3);
       const int event = t[1].text == "press" ? 403 : t[1].text == "release" ? 404 : t[1].text == "repeat" ? 405 : 0;
@@ -198,9 +232,9 @@ Script::Status Script::line(const std::string& raw, int line_number) {
       need(t, 2);
       const int code = key_code(t[1].text);
       phone_.key(403, code);
-      phone_.run(1);
+      run_phone(1);
       phone_.key(404, code);
-      phone_.run(1);
+      run_phone(1);
     } else if (command == "type") {
       need(t, 2);
       phone_.type(utf8_to_utf16(t[1].text));
@@ -275,7 +309,7 @@ Script::Status Script::line(const std::string& raw, int line_number) {
         throw BadLine{"fail alloc N | fail write N|all|none"};
       }
     } else if (command == "dump") {
-      if (t.size() < 2) throw BadLine{"dump screen|tasks|cpu|file PATH"};
+      if (t.size() < 2) throw BadLine{"dump screen|tasks|heap|cpu|file PATH"};
       if (t[1].text == "screen") {
         need(t, 2);
         if (phone_.screens()) {
@@ -288,6 +322,11 @@ Script::Status Script::line(const std::string& raw, int line_number) {
         need(t, 2);
         for (const auto& task : phone_.tasks.all())
           phone_.log.raw("| " + std::to_string(task.id) + " " + phonesim::quoted(utf16_to_utf8(task.name)));
+      } else if (t[1].text == "heap") {
+        need(t, 2);
+        const Heap::Usage usage = phone_.heap.usage();
+        phone_.log.raw("| heap " + std::to_string(usage.bytes) + " " + std::to_string(usage.blocks) + " " +
+                       std::to_string(usage.peak_bytes));
       } else if (t[1].text == "cpu") {
         need(t, 2);
         for (const auto& placed : phone_.processor().placed())
@@ -296,7 +335,7 @@ Script::Status Script::line(const std::string& raw, int line_number) {
         need(t, 3);
         dump_file(phone_, t[2].text);
       } else {
-        throw BadLine{"dump screen|tasks|cpu|file PATH"};
+        throw BadLine{"dump screen|tasks|heap|cpu|file PATH"};
       }
     } else if (command == "shot") {
       need(t, 2);
@@ -312,6 +351,12 @@ Script::Status Script::line(const std::string& raw, int line_number) {
   } catch (const BadLine& bad) {
     std::cerr << "line " << line_number << ": " << bad.why << "\n";
     return kBadLine;
+  }
+  if (broken_) {
+    phone_.log.flush();
+    std::cerr << "never failed: " << *broken_ << "\n";
+    std::cout << "never failed: " << *broken_ << std::endl;
+    return kExpectFailed;
   }
   return kOk;
 }

@@ -64,23 +64,28 @@ void call_watch_timer(fw::Timer*) { StartSlejka(); }
 
 bool blinking() { return LightOnV == kYes && CallWithLight == 1; }
 
-void set_chosen_light(int level) {
-  if (lighting == kAllLights) {
+// The light the blink turned on, as chosen then (-1: none yet). A reload may switch the blink off or choose another
+// light while it is lit; the one lit is the one to turn off.
+int blinking_light = -1;
+
+void set_lights(int choice, int level) {
+  if (choice == kAllLights) {
     for (int device = 0; device < kAllLights; ++device) fw::set_light(device, level);
   } else {
-    fw::set_light(static_cast<int>(lighting), level);
+    fw::set_light(choice, level);
   }
 }
 
 void LightOff(fw::Timer*);
 void LightOn(fw::Timer*) {
   if (!blinking()) return;
-  set_chosen_light(kLightLevel);
+  blinking_light = static_cast<int>(lighting);
+  set_lights(blinking_light, kLightLevel);
   fw::start_timer(&light, kBlinkTicks, LightOff);
 }
 void LightOff(fw::Timer*) {
+  set_lights(blinking_light, 0);
   if (!blinking()) return;
-  set_chosen_light(0);
   fw::start_timer(&light, kBlinkTicks, LightOn);
 }
 
@@ -107,7 +112,7 @@ void maincsm_onclose(void*) {
   fw::stop_timer(&light);
   fw::stop_timer(&tm1);
   // A blink stopped half-way would leave the light on after the call.
-  if (LightOnV == kYes) set_chosen_light(0);
+  if (blinking_light >= 0) set_lights(blinking_light, 0);
   Playing = 0;
   MP3EOF = 0;
   FreeMp3();

@@ -75,7 +75,9 @@ std::optional<std::string> Disks::host_path(const std::string& phone_path, bool 
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (part == "." || part == ".." || part.find('/') != std::string::npos) return std::nullopt;
-    host += "/" + find_entry(host, part);
+    const std::string entry = find_entry(host, part);
+    host += '/';
+    host += entry;
     struct stat st {};
     const bool exists = lstat(host.c_str(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) return std::nullopt;

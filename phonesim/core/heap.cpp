@@ -1,5 +1,6 @@
 #include "phonesim/core/heap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,8 @@ void* Heap::allocate(std::size_t size, Image* owner) {
   if (!block) return nullptr;
   std::memset(block, kFreshFill, size);
   blocks_.emplace(reinterpret_cast<std::uintptr_t>(block), Block{size, owner});
+  bytes_ += size;
+  peak_bytes_ = std::max(peak_bytes_, bytes_);
   return block;
 }
 
@@ -29,6 +32,7 @@ Heap::FreeResult Heap::release(void* block) {
   auto it = blocks_.find(reinterpret_cast<std::uintptr_t>(block));
   if (it == blocks_.end()) return FreeResult::not_allocated;
   memory_->release(block);
+  bytes_ -= it->second.size;
   blocks_.erase(it);
   return FreeResult::freed;
 }

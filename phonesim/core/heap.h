@@ -31,6 +31,14 @@ class Heap {
   // Frees what `owner` still holds and tells how much that was.
   Held release_all(Image* owner);
 
+  // What the deliverables hold now, and the most they held at once since the phone started (a soak's measure).
+  struct Usage {
+    std::size_t bytes = 0;
+    std::size_t blocks = 0;
+    std::size_t peak_bytes = 0;
+  };
+  Usage usage() const { return {bytes_, blocks_.size(), peak_bytes_}; }
+
   // The Nth allocation from now (1: the next) gets no memory; 0: none fails.
   void fail_at(unsigned n) { fail_countdown_ = n; }
 
@@ -42,6 +50,8 @@ class Heap {
   Memory* memory_ = nullptr;
   std::map<std::uintptr_t, Block> blocks_;  // by host address
   unsigned fail_countdown_ = 0;
+  std::size_t bytes_ = 0;
+  std::size_t peak_bytes_ = 0;
 };
 
 }  // namespace phonesim

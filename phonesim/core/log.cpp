@@ -18,6 +18,7 @@ void Log::raw(std::string_view line) {
     std::fputc('\n', stdout);
   }
   if (listener_) listener_(copy);
+  if (watcher_) watcher_(copy);
   if (!quiet_ && keep_) pending_.push_back(std::move(copy));
 }
 

@@ -32,6 +32,8 @@ class Log {
   }
   // Every line also goes here (the window's log pane).
   void set_listener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
+  // And here, for the script's `never` lines (empty: none).
+  void set_watcher(std::function<void(const std::string&)> watcher) { watcher_ = std::move(watcher); }
   // A quiet log prints nothing and keeps nothing (in-process tests).
   void set_quiet(bool quiet) { quiet_ = quiet; }
   // Once no `expect` can follow (the window after its script), lines are no longer kept for one.
@@ -45,6 +47,7 @@ class Log {
   const std::uint64_t& tick_;
   std::vector<std::string> pending_;
   std::function<void(const std::string&)> listener_;
+  std::function<void(const std::string&)> watcher_;
   bool quiet_ = false;
   bool keep_ = true;
 };

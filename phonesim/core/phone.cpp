@@ -267,9 +267,17 @@ void Phone::release_image(Image* image) {
   images.unmap(image);
 }
 
+const std::string& Phone::folder_of_image(const std::string& name) const {
+  auto holds = [&](const std::string& dir) { return access((dir + "/" + name + ".elf").c_str(), F_OK) == 0; };
+  if (!holds(options_.elf_dir))
+    for (const std::string& dir : options_.more_elf_dirs)
+      if (holds(dir)) return dir;
+  return options_.elf_dir;
+}
+
 bool Phone::start(const std::string& name, const std::optional<std::string>& argument) {
   std::string why;
-  Image* image = images.place(*processor_, options_.elf_dir, name, why);
+  Image* image = images.place(*processor_, folder_of_image(name), name, why);
   log.event("start " + name + (argument ? " " + *argument : ""));
   if (!image) {
     faulted_ = true;

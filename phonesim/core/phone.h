@@ -120,6 +120,7 @@ class Phone {
     std::optional<std::string> disk4;
     std::string family = "x65";
     std::string elf_dir = "build/elf";
+    std::vector<std::string> more_elf_dirs;  // searched after elf_dir, in order
     std::string wav_path;
     std::string cpu = "desk";  // "arm": the phone's images on the emulated ARM processor
   };
@@ -148,7 +149,7 @@ class Phone {
 
   // Places NAME.elf and calls its main with `argument`; false if the image could not be placed.
   bool start(const std::string& name, const std::optional<std::string>& argument);
-  void run(std::uint64_t ticks) { scheduler.advance(ticks); }
+  void run(std::uint64_t ticks, const std::function<bool()>& stop = nullptr) { scheduler.advance(ticks, stop); }
   void key(int event, int code);
   void type(const std::u16string& text);
   // A broadcast from outside; `text` (UTF-8) is converted to the phone's code page and its address passed.
@@ -217,6 +218,8 @@ class Phone {
 
  private:
   void register_services();
+  // The first folder that holds NAME.elf (the first of all when none does, for the fault's message).
+  const std::string& folder_of_image(const std::string& name) const;
   void stop_image(Image* image, const std::string& what);
   void release_image(Image* image);
   void after_guest();

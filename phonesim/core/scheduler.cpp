@@ -35,16 +35,18 @@ bool Scheduler::next_due(std::uint64_t& tick) const {
   return true;
 }
 
-void Scheduler::advance(std::uint64_t ticks) {
+void Scheduler::advance(std::uint64_t ticks, const std::function<bool()>& stop) {
   const std::uint64_t target = now_ + ticks;
+  auto stopped = [&] { return stop && stop(); };
   drain();
   while (!due_.empty() && due_.begin()->first.first <= target) {
+    if (stopped()) return;
     auto node = due_.extract(due_.begin());
     now_ = node.key().first;
     node.mapped().run();
     drain();
   }
-  now_ = target;
+  if (!stopped()) now_ = target;
 }
 
 }  // namespace phonesim

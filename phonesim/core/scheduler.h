@@ -37,8 +37,9 @@ class Scheduler {
 
   // Runs what is queued now, until nothing is.
   void drain();
-  // Advances by `ticks`, running everything due on the way.
-  void advance(std::uint64_t ticks);
+  // Advances by `ticks`, running everything due on the way. A `stop` that turns true halts time at the tick of
+  // the work that made it so (a script that has already failed).
+  void advance(std::uint64_t ticks, const std::function<bool()>& stop = nullptr);
   // The tick of the next timed thing, if any.
   bool next_due(std::uint64_t& tick) const;
 

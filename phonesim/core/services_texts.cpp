@@ -52,7 +52,11 @@ std::u16string format(const Args& a, const char* format_text, unsigned first) {
         const char* text = a.text(next++);
         std::string piece(text);
         const auto dot = conversion.find('.');
-        if (dot != std::string::npos) piece = piece.substr(0, std::stoul("0" + conversion.substr(dot + 1)));
+        if (dot != std::string::npos) {
+          std::string precision = "0";  // "%.s" is a precision of 0
+          precision.append(conversion, dot + 1);
+          piece = piece.substr(0, std::stoul(precision));
+        }
         out += to_utf16(piece);
         break;
       }

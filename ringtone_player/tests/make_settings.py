@@ -37,6 +37,9 @@ CASES = {
     "once": block(change_prof=1, loop=0, light_on=0, lighting=1, vibra_on=1),
     # A phone of the other family, with a slow refill.
     "c75": block(x75=1, tmr=40),
+    # What a reload may bring while "once" blinks the keyboard light: the display light instead, or no blinking.
+    "display_light": block(change_prof=1, loop=0, light_on=0, lighting=0, vibra_on=1),
+    "no_light": block(change_prof=1, loop=0, light_on=1, lighting=1, vibra_on=1),
 }
 
 for name, data in CASES.items():

@@ -262,10 +262,11 @@ TEST_F(WindowOnX, ThePictureKeySavesTheWholeWindow) {
 }
 
 TEST_F(WindowOnX, TheMelodyPlayersSamplesReachTheSoundCard) {
-  // The dummy driver takes samples at the card's pace, so this one runs on the desk's clock.
+  // The dummy driver takes samples at the card's pace, so this one runs on the desk's clock; a busy desk may give
+  // the card's thread its first turn late, so the phone plays on until the card took some or ten seconds passed.
   const std::vector<std::int16_t> tick_of_sound(8000 / 216 + 1, 1000);
   const double began = wall_seconds();
-  while (wall_seconds() - began < 0.5) {
+  while (window_->sound_played() <= 0.0 && wall_seconds() - began < 10.0) {
     for (int i = 0; i < 4; ++i) {
       phone_->run(1);
       phone_->audio_out(tick_of_sound.data(), tick_of_sound.size(), 8000);

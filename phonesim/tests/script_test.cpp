@@ -1,0 +1,73 @@
+// Script lines that make a script a test: `never` fails the run at the line it catches, and only lines printed
+// after it count; `dump heap` tells what the deliverables hold and the most they held.
+#include <gtest/gtest.h>
+
+#include "phonesim/script.h"
+#include "phonesim/testing/test_phone.h"
+
+namespace phonesim {
+namespace {
+
+class Never : public ::testing::Test {
+ protected:
+  // The phone's own timers stand in for a deliverable: each prints one line at its tick.
+  void print_at(std::uint64_t tick, const std::string& text) {
+    phone().scheduler.at(tick - phone().scheduler.now(), nullptr, [this, text] {
+      phone().log.event(text);
+      printed.push_back(text);
+    });
+  }
+  Phone& phone() { return test_phone.phone(); }
+  testing::TestPhone test_phone;
+  std::vector<std::string> printed;
+};
+
+TEST_F(Never, StopsTimeAtTheFirstMatchingLineAndFailsTheScript) {
+  Script script(phone(), "/nonexistent");
+  print_at(10, "light 1 70");
+  print_at(20, "leak Tolvane 16 1");
+  print_at(30, "light 1 0");
+  ASSERT_EQ(script.line("never ^[0-9]+ (leak|fault) ", 1), Script::kOk);
+  ASSERT_EQ(script.line("never ^[0-9]+ light 2 ", 2), Script::kOk);
+  EXPECT_EQ(script.line("run 15", 3), Script::kOk);
+  EXPECT_EQ(script.line("run 100", 4), Script::kExpectFailed);
+  EXPECT_EQ(phone().scheduler.now(), 20u);
+  EXPECT_EQ(printed, (std::vector<std::string>{"light 1 70", "leak Tolvane 16 1"}));
+}
+
+TEST_F(Never, LinesPrintedBeforeItDoNotCount) {
+  Script script(phone(), "/nonexistent");
+  print_at(5, "fault Tamsel \"null pointer\"");
+  ASSERT_EQ(script.line("run 10", 1), Script::kOk);
+  ASSERT_EQ(script.line("never fault", 2), Script::kOk);
+  EXPECT_EQ(script.line("run 10", 3), Script::kOk);
+  EXPECT_EQ(phone().scheduler.now(), 20u);
+}
+
+TEST_F(Never, AWrongPatternIsAWrongLineAndAnEndedScriptWatchesNoMore) {
+  {
+    Script script(phone(), "/nonexistent");
+    EXPECT_EQ(script.line("never (unclosed", 1), Script::kBadLine);
+    EXPECT_EQ(script.line("never light", 2), Script::kOk);
+  }
+  print_at(1, "light 1 70");
+  Script next(phone(), "/nonexistent");
+  EXPECT_EQ(next.line("run 5", 1), Script::kOk);
+}
+
+TEST(DumpHeap, TellsWhatIsHeldNowAndTheMostHeldAtOnce) {
+  testing::TestPhone test_phone;
+  Phone& phone = test_phone.phone();
+  std::vector<std::string> printed;
+  phone.log.set_listener([&](const std::string& line) { printed.push_back(line); });
+  Script script(phone, "/nonexistent");
+  void* big = phone.heap.allocate(100, nullptr);
+  phone.heap.allocate(50, nullptr);
+  phone.heap.release(big);
+  phone.heap.allocate(20, nullptr);
+  ASSERT_EQ(script.line("dump heap", 1), Script::kOk);
+  EXPECT_EQ(printed, (std::vector<std::string>{"| heap 70 2 150"}));
+}
+
+}  // namespace
+}  // namespace phonesim

@@ -16,10 +16,11 @@ constexpr std::uint32_t kParametersC75 = 0xA10E426C;
 }  // namespace
 
 void attach_sound(Phone& phone) {
+  register_decoder_services(phone);
   auto player = std::make_shared<MelodyPlayer>(phone);
   phone.add_service(0x99, [player](Phone& p, const Args& a) {
     const std::size_t bytes = a[2];
-    player->start(p.caller(), a.ptr<std::uint8_t>(1, bytes), bytes);
+    player->start(p.caller(), a[1], a.ptr<std::uint8_t>(1, bytes), bytes);
     return word{0};
   });
   const std::uint32_t fixed = phone.options().family == "C75" ? kParametersC75 : kParametersX65;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A day of phone time with Kestrin, Drennow, Pellmark (interval 100) and Tamsel running, headless; and the cost of
-# `run N` on a phone with nothing due, for growing N. Prints wall time and peak memory per command (median of the
-# rounds, the commands alternating within each round) and the ratios between them.
+# A day of phone time with Kestrin, Drennow, Pellmark (interval 100) and Tamsel running, headless, on the desk and
+# on the phone's processor (where the phone images are built); and the cost of `run N` on a phone with nothing due,
+# for growing N. Prints wall time and peak memory per command (median of the rounds, the commands alternating
+# within each round), the ratios between them, and the phone's own processor time the day's images would take.
 # Usage: bench/day.sh [BUILD_DIR] [ROUNDS]     (default build, 5)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,14 +31,24 @@ for n in 1 18662400 1000000000000; do sed "s/RUN/$n/" "$here/day/idle.phs.in" > 
 names=(day one_tick idle_1 idle_day idle_1e12)
 scripts=("$here/day/day.phs" "$here/day/one_tick.phs" "$work/idle_1.phs" "$work/idle_18662400.phs"
          "$work/idle_1000000000000.phs")
+cpus=(desk desk desk desk desk)
+arm_elf=$build/arm-elf
+if [ -d "$arm_elf" ]; then
+  names+=(arm_day)
+  sed 's/^quit$/dump cpu\nquit/' "$here/day/day.phs" > "$work/arm_day.phs"
+  scripts+=("$work/arm_day.phs")
+  cpus+=(arm)
+fi
 
-# One run: milliseconds of wall time and peak memory in KiB; the card is fresh for every run.
+# One run of SCRIPT on CPU: milliseconds of wall time and peak memory in KiB; the card is fresh for every run.
 run_once() {
   rm -rf "$work/disk4" "$work/disk0" && cp -r "$work/card" "$work/disk4" && mkdir "$work/disk0"
-  local start end
+  local start end images=$elf
+  [ "$2" = arm ] && images=$arm_elf
   start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$work/rss" "$phonesim" --elf "$elf" --disk0 "$work/disk0" --disk4 "$work/disk4" "$1" \
-    > "$work/log" || { echo "phonesim failed on $1" >&2; tail "$work/log" >&2; exit 1; }
+  /usr/bin/time -f %M -o "$work/rss" "$phonesim" --cpu "$2" --elf "$images" --disk0 "$work/disk0" \
+    --disk4 "$work/disk4" "$1" > "$work/log" || { echo "phonesim failed on $1" >&2; tail "$work/log" >&2; exit 1; }
+  [ "$2" = arm ] && grep '^| ' "$work/log" > "$work/instructions"
   end=$(date +%s%N)
   echo "$(((end - start) / 1000000)) $(cat "$work/rss")"
 }
@@ -45,7 +56,7 @@ run_once() {
 declare -A ms kib
 for ((r = 0; r < rounds; r++)); do
   for i in "${!names[@]}"; do
-    read -r t m < <(run_once "${scripts[$i]}")
+    read -r t m < <(run_once "${scripts[$i]}" "${cpus[$i]}")
     ms[${names[$i]}]+="$t "
     kib[${names[$i]}]+="$m "
   done
@@ -64,3 +75,11 @@ echo "day / one_tick:        $(ratio "${med[day]}" "${med[one_tick]}")   (a day 
 echo "idle_day / idle_1:     $(ratio "${med[idle_day]}" "${med[idle_1]}")   (nothing due: should stay near 1)"
 echo "idle_1e12 / idle_1:    $(ratio "${med[idle_1e12]}" "${med[idle_1]}")"
 echo "day under 2 s:         $([ "${med[day]}" -lt 2000 ] && echo yes || echo NO)"
+[ -n "${med[arm_day]:-}" ] || exit 0
+echo "arm_day / day:         $(ratio "${med[arm_day]}" "${med[day]}")   (the day on the phone's processor against the desk)"
+echo "arm_day under 5 s:     $([ "${med[arm_day]}" -lt 5000 ] && echo yes || echo NO)"
+# The phone's own time: instructions at 104 MHz, 1.5 cycles each (Thumb code on the ARM926: most instructions take
+# one cycle, loads, stores and taken branches more).
+echo
+echo "the phone's processor over the day (instructions, seconds at 104 MHz and 1.5 cycles each, share of the day):"
+awk '{ s = $3 * 1.5 / 104e6; printf "  %-10s %12d %8.2f s %8.4f %%\n", $2, $3, s, 100 * s / 86400 }' "$work/instructions"

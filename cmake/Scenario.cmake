@@ -11,11 +11,16 @@ function(disk_arguments out disk0 disk4)
 endfunction()
 
 # A scenario: a phonesim script with `expect` lines, run on fresh copies of its disk folders.
-#   add_scenario(NAME SCRIPT file [DISK0 dir] [DISK4 dir|-] [EXIT status] [ARGS more phonesim arguments])
-# DISK4 "-" gives the phone an empty card; EXIT is the exit status the run must end with (default 0).
+#   add_scenario(NAME SCRIPT file [DISK0 dir] [DISK4 dir|-] [EXIT status] [DESK_ONLY] [ARGS more phonesim arguments])
+# DISK4 "-" gives the phone an empty card; EXIT is the exit status the run must end with (default 0). Where the
+# phone images are built, each scenario runs on the phone's processor too, with the same log, exit status and disks;
+# DESK_ONLY (with a comment saying why) leaves that out.
 function(add_scenario name)
-  cmake_parse_arguments(ARG "" "SCRIPT;DISK0;DISK4;EXIT" "ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "DESK_ONLY" "SCRIPT;DISK0;DISK4;EXIT" "ARGS" ${ARGN})
   disk_arguments(disks "${ARG_DISK0}" "${ARG_DISK4}")
+  if(NOT ARG_DESK_ONLY)
+    list(PREPEND disks --parity)
+  endif()
   if(ARG_EXIT)
     list(APPEND disks --exit ${ARG_EXIT})
   endif()

@@ -12,7 +12,7 @@ namespace {
 int usage(const std::string& why) {
   std::cerr << "phonesim: " << why << "\n"
             << "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR]... [--shots DIR]\n"
-            << "                [--wav FILE] [--trace] [--gdb PORT] [--window] [SCRIPT]\n";
+            << "                [--wav FILE] [--cpu desk|arm] [--trace] [--gdb PORT] [--window] [SCRIPT]\n";
   return 2;
 }
 
@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
       if (elf_given) options.more_elf_dirs.push_back(text);
       else options.elf_dir = text;
       elf_given = true;
+    } else if (arg == "--cpu") {
+      if (!value(options.cpu) || (options.cpu != "desk" && options.cpu != "arm")) return usage("--cpu is desk or arm");
     } else if (arg == "--shots") {
       if (!value(shots)) return usage("--shots needs a folder");
     } else if (arg == "--wav") {
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
   }
   // The debugger stops and steps the emulated ARM processor; desk images run as the host's own code.
   if (gdb_port) return usage("--gdb needs the ARM processor (--cpu arm)");
+  // The phone's own images are built apart from the desk's.
+  if (options.cpu == "arm" && !elf_given) options.elf_dir = "build/arm-elf";
   for (const std::string* folder : {&options.disk0, options.disk4 ? &*options.disk4 : nullptr})
     if (folder && !folder->empty() && !phonesim::folder_exists(*folder))
       return usage("no such folder " + *folder);

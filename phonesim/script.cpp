@@ -309,7 +309,7 @@ Script::Status Script::line(const std::string& raw, int line_number) {
         throw BadLine{"fail alloc N | fail write N|all|none"};
       }
     } else if (command == "dump") {
-      if (t.size() < 2) throw BadLine{"dump screen|tasks|heap|file PATH"};
+      if (t.size() < 2) throw BadLine{"dump screen|tasks|heap|cpu|file PATH"};
       if (t[1].text == "screen") {
         need(t, 2);
         if (phone_.screens()) {
@@ -327,11 +327,15 @@ Script::Status Script::line(const std::string& raw, int line_number) {
         const Heap::Usage usage = phone_.heap.usage();
         phone_.log.raw("| heap " + std::to_string(usage.bytes) + " " + std::to_string(usage.blocks) + " " +
                        std::to_string(usage.peak_bytes));
+      } else if (t[1].text == "cpu") {
+        need(t, 2);
+        for (const auto& placed : phone_.processor().placed())
+          phone_.log.raw("| " + placed.name + " " + placed.instructions);
       } else if (t[1].text == "file") {
         need(t, 3);
         dump_file(phone_, t[2].text);
       } else {
-        throw BadLine{"dump screen|tasks|heap|file PATH"};
+        throw BadLine{"dump screen|tasks|heap|cpu|file PATH"};
       }
     } else if (command == "shot") {
       need(t, 2);

@@ -1,9 +1,10 @@
 #include "phonesim/core/heap.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "phonesim/core/memory.h"
 
 namespace phonesim {
 
@@ -13,7 +14,7 @@ constexpr int kFreshFill = 0xA5;
 }  // namespace
 
 Heap::~Heap() {
-  for (auto& [block, info] : blocks_) std::free(reinterpret_cast<void*>(block));
+  for (auto& [block, info] : blocks_) memory_->release(reinterpret_cast<void*>(block));
 }
 
 void* Heap::allocate(std::size_t size, Image* owner) {
@@ -21,7 +22,7 @@ void* Heap::allocate(std::size_t size, Image* owner) {
     if (on_refused) on_refused(size, owner);
     return nullptr;
   }
-  void* block = std::malloc(size == 0 ? 1 : size);
+  void* block = memory_->allocate(size == 0 ? 1 : size);
   if (!block) return nullptr;
   std::memset(block, kFreshFill, size);
   blocks_.emplace(reinterpret_cast<std::uintptr_t>(block), Block{size, owner});
@@ -33,7 +34,7 @@ void* Heap::allocate(std::size_t size, Image* owner) {
 Heap::FreeResult Heap::release(void* block) {
   auto it = blocks_.find(reinterpret_cast<std::uintptr_t>(block));
   if (it == blocks_.end()) return FreeResult::not_allocated;
-  std::free(block);
+  memory_->release(block);
   bytes_ -= it->second.size;
   blocks_.erase(it);
   return FreeResult::freed;

@@ -10,10 +10,13 @@
 namespace phonesim {
 
 struct Image;
+class Memory;
 
 class Heap {
  public:
   ~Heap();
+  // The phone's memory the blocks come from; set before the first allocation.
+  void set_memory(Memory* memory) { memory_ = memory; }
   // Null when the fault injection says so (or the host has none).
   void* allocate(std::size_t size, Image* owner);
   enum class FreeResult { freed, not_allocated };
@@ -48,7 +51,8 @@ class Heap {
     std::size_t size;
     Image* owner;
   };
-  std::map<std::uintptr_t, Block> blocks_;  // by address
+  Memory* memory_ = nullptr;
+  std::map<std::uintptr_t, Block> blocks_;  // by host address
   unsigned fail_countdown_ = 0;
   std::size_t bytes_ = 0;
   std::size_t peak_bytes_ = 0;

@@ -1,106 +1,33 @@
 #include "phonesim/core/images.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <link.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
+
+#include "phonesim/core/processor.h"
 
 namespace phonesim {
 
-namespace {
-
-// A copy of the image in its own memory file: the dynamic loader then maps it anew, with fresh globals, however
-// many copies already run.
-int copy_to_memory_file(const std::string& path, const std::string& name) {
+bool read_image_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return -1;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const int fd = memfd_create(name.c_str(), MFD_CLOEXEC);
-  if (fd < 0) return -1;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ::close(fd);
-      return -1;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return fd;
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
 }
 
-struct Extent {
-  std::uintptr_t base;
-  std::uintptr_t begin = ~std::uintptr_t{0};
-  std::uintptr_t end = 0;
-};
+Images::~Images() = default;
 
-int find_extent(dl_phdr_info* info, std::size_t, void* data) {
-  auto* extent = static_cast<Extent*>(data);
-  if (info->dlpi_addr != extent->base) return 0;
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const auto& ph = info->dlpi_phdr[i];
-    if (ph.p_type != PT_LOAD) continue;
-    extent->begin = std::min<std::uintptr_t>(extent->begin, info->dlpi_addr + ph.p_vaddr);
-    extent->end = std::max<std::uintptr_t>(extent->end, info->dlpi_addr + ph.p_vaddr + ph.p_memsz);
-  }
-  return 1;
-}
-
-}  // namespace
-
-Images::~Images() {
-  for (auto& image : images_) {
-    dlclose(image->handle);
-    ::close(image->memory_file);
-  }
-}
-
-Image* Images::place(const std::string& dir, const std::string& name, std::string& why) {
+Image* Images::place(Processor& processor, const std::string& dir, const std::string& name, std::string& why) {
   // An image is named, not pathed: nothing outside the elf folder is placed.
   if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
       name[0] == '.') {
     why = "no image named " + name;
     return nullptr;
   }
-  const std::string path = dir + "/" + name + ".elf";
-  const int fd = copy_to_memory_file(path, name);
-  if (fd < 0) {
-    why = "no image " + path;
-    return nullptr;
-  }
-  void* handle = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    ::close(fd);
-    const char* error = dlerror();
-    why = std::string("not a loadable image: ") + (error ? error : "?");
-    return nullptr;
-  }
-  link_map* map = nullptr;
-  dlinfo(handle, RTLD_DI_LINKMAP, &map);
-  auto image = std::make_unique<Image>();
-  image->name = name;
-  image->handle = handle;
-  image->memory_file = fd;
-  image->main = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(handle, "main"));
-  Extent extent{map ? map->l_addr : 0};
-  dl_iterate_phdr(find_extent, &extent);
-  image->begin = extent.begin;
-  image->end = extent.end;
-  if (!image->main || extent.end == 0) {
-    dlclose(handle);
-    ::close(fd);
-    why = "image has no main";
-    return nullptr;
-  }
+  std::unique_ptr<Image> image = processor.place(dir + "/" + name + ".elf", name, why);
+  if (!image) return nullptr;
   images_.push_back(std::move(image));
   return images_.back().get();
 }
@@ -108,8 +35,6 @@ Image* Images::place(const std::string& dir, const std::string& name, std::strin
 void Images::unmap(Image* image) {
   for (auto it = images_.begin(); it != images_.end(); ++it)
     if (it->get() == image) {
-      dlclose(image->handle);
-      ::close(image->memory_file);
       images_.erase(it);
       return;
     }

@@ -2,19 +2,30 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "frame/firmware.h"
 
 namespace phonesim {
 
+// One placed copy of an image: where it lies, and how the firmware calls into its code.
 struct Image {
+  virtual ~Image() = default;
+  // Calls the image's procedure at `procedure` with word arguments (at most four, as every procedure the firmware
+  // calls takes) and returns what it returns, an int or nothing.
+  virtual std::int32_t call(fw::word procedure, std::initializer_list<fw::word> arguments) = 0;
+  // Handed to the free routine: where the processor can tell, no instruction of it runs from now on (its memory
+  // goes once the call that freed it has returned).
+  virtual void retire() {}
+
   std::string name;
-  void* handle = nullptr;
-  int memory_file = -1;  // kept open while placed: the loader knows images by the path it opened
   std::uintptr_t begin = 0;  // the image's first byte, as the image itself sees it
   std::uintptr_t end = 0;
-  int (*main)(const char*, const char*) = nullptr;
+  fw::word main = 0;
   bool freeing = false;  // handed to the free routine; unmapped once its code has returned
   bool stopped = false;  // faulted; its code never runs again
 
@@ -23,11 +34,16 @@ struct Image {
   }
 };
 
+class Processor;
+
+// The bytes of an image file: a regular file only, so that no device or pipe is read.
+bool read_image_file(const std::string& path, std::vector<std::uint8_t>& bytes);
+
 class Images {
  public:
   ~Images();
-  // Places `dir`/`name`.elf; on failure returns null and says why in `why`.
-  Image* place(const std::string& dir, const std::string& name, std::string& why);
+  // Places `dir`/`name`.elf on the processor; on failure returns null and says why in `why`.
+  Image* place(Processor& processor, const std::string& dir, const std::string& name, std::string& why);
   void unmap(Image* image);
   Image* at(std::uintptr_t begin);
   // Whether `image` is still placed (it may have been freed meanwhile).

@@ -1,7 +1,6 @@
 #include "phonesim/core/phone.h"
 
 #include <signal.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,16 +10,13 @@
 
 #include "phonesim/core/codepages.h"
 #include "phonesim/core/service_groups.h"
-#include "phonesim/trace/desk_memory.h"
+#include "phonesim/trace/trace.h"
 
 namespace phonesim {
 
 namespace {
 
 Phone* the_phone = nullptr;
-
-// Addresses below this are never memory on the phone either.
-constexpr fw::word kLowestAddress = 0x10000;
 
 void on_fault_signal(int signal) {
   if (the_phone && the_phone->guest_depth_ > 0) {
@@ -56,17 +52,6 @@ const char* signal_text(int signal) {
   }
 }
 
-// Whether the host can read these bytes, asked of the kernel so that a wild address costs no crash.
-bool host_readable(fw::word address, std::size_t size) {
-  char probe;
-  for (fw::word at : {address, address + (size ? size - 1 : 0)}) {
-    iovec local{&probe, 1};
-    iovec remote{reinterpret_cast<void*>(at), 1};
-    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != 1) return false;
-  }
-  return true;
-}
-
 std::string hex(fw::word value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%lX", static_cast<unsigned long>(value));
@@ -78,24 +63,15 @@ std::string hex(fw::word value) {
 // ---- Args
 
 void* Args::checked(word address, std::size_t size) const {
-  phone_.check_memory(address, size, "pointer given to service " + hex(number_));
-  return reinterpret_cast<void*>(address);
+  return phone_.check_memory(address, size, "pointer given to service " + hex(number_));
 }
 
 const char* Args::text(unsigned i) const {
   const word address = (*this)[i];
   if (address < kLowestAddress) phone_.fail("null text given to service " + hex(number_));
-  // Walk the text a page at a time, so that a text running into unmapped memory is a fault, not a crash.
-  const long page = sysconf(_SC_PAGESIZE);
-  word at = address;
-  for (;;) {
-    const word page_end = (at / page + 1) * page;
-    if (!phone_.known_memory(at, page_end - at) && !host_readable(at, 1))
-      phone_.fail("wild text " + hex(address) + " given to service " + hex(number_));
-    const void* zero = std::memchr(reinterpret_cast<const void*>(at), 0, page_end - at);
-    if (zero) return reinterpret_cast<const char*>(address);
-    at = page_end;
-  }
+  const char* text = phone_.memory().text(address);
+  if (!text) phone_.fail("wild text " + hex(address) + " given to service " + hex(number_));
+  return text;
 }
 
 word Args::code(unsigned i) const {
@@ -108,27 +84,33 @@ word Args::code(unsigned i) const {
 // ---- Phone
 
 Phone::Phone(const Options& options)
-    : log(scheduler.now_ref()), disks(options.disk0, options.disk4), tasks(*this), options_(options) {
+    : processor_(options.cpu == "arm" ? make_arm_processor(*this) : make_desk_processor(*this)),
+      log(scheduler.now_ref()),
+      disks(options.disk0, options.disk4),
+      tasks(*this),
+      options_(options),
+      phone_words_(options.cpu == "arm") {
   the_phone = this;
+  heap.set_memory(&processor_->memory());
   devices.family = options.family;
   set_date(std::time(nullptr));
   install_fault_handlers();
   register_services();
   if (options.trace) {
-    traced_memory_ = std::make_unique<DeskMemory>(*this);
-    trace_ = std::make_unique<Trace>(log, *traced_memory_);
+    trace_ = std::make_unique<Trace>(log, *this);
   }
   heap.on_refused = [this](std::size_t size, Image* owner) {
     log.event("nomem " + (owner ? owner->name : std::string("phone")) + " " + std::to_string(size));
   };
   main_thread_ = pthread_self();
   if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS")) guest_limit_ns_ = std::atoll(limit) * 1'000'000;
+  processor_->set_time_limit(std::chrono::milliseconds(guest_limit_ns_ / 1'000'000));
   watchdog_ = std::thread([this] { watch(); });
 }
 
 Phone::~Phone() {
   screens_.reset();
-  for (auto& [block, size] : firmware_memory_) std::free(reinterpret_cast<void*>(block));
+  for (auto& [block, size] : firmware_memory_) memory().release(memory().host(block, size));
   firmware_memory_.clear();
   closing_ = true;
   watchdog_.join();
@@ -145,6 +127,10 @@ void Phone::register_services() {
   register_text_services(*this);
   register_task_services(*this);
   register_device_services(*this);
+  // Images on the phone read the firmware's fixed words in place (on the desk they ask the door).
+  before_guest.push_back([this] {
+    for (const auto& [address, value] : firmware_words) processor_->publish_word(address, static_cast<std::uint32_t>(value()));
+  });
 }
 
 void Phone::add_service(unsigned number, Service service) { services_[number] = std::move(service); }
@@ -152,17 +138,19 @@ void Phone::add_slot(unsigned n, std::function<word()> value) { slots_[n] = std:
 
 word Phone::door(unsigned number, const word* args, unsigned count) {
   const word result = dispatch(number, args, count);
-  // The firmware's own reads through the door (a screen's free routine) are no image's calls.
+  // Only the deliverables' calls are theirs to see; the phone's own work between them is not.
   if (trace_ && caller()) trace_->after(number, args, count, result);
   return result;
 }
 
+word Phone::slot(unsigned n) {
+  auto slot = slots_.find(n);
+  if (slot == slots_.end()) fail("unknown slot " + hex(n | 0x8000));
+  return slot->second();
+}
+
 word Phone::dispatch(unsigned number, const word* args, unsigned count) {
-  if (number & 0x8000 && number < 0x10000) {
-    auto slot = slots_.find(number & 0x7FFF);
-    if (slot == slots_.end()) fail("unknown slot " + hex(number));
-    return slot->second();
-  }
+  if (number & 0x8000 && number < 0x10000) return slot(number & 0x7FFF);
   auto service = services_.find(number);
   if (service == services_.end()) fail("unknown service " + hex(number));
   return service->second(*this, Args(*this, number, args, count));
@@ -171,13 +159,23 @@ word Phone::dispatch(unsigned number, const word* args, unsigned count) {
 void Phone::fail(const std::string& what) { throw Fault{what}; }
 
 void* Phone::firmware_alloc(std::size_t size) {
-  void* block = std::calloc(1, size ? size : 1);
-  if (block) firmware_memory_[reinterpret_cast<word>(block)] = size;
+  void* block = memory().allocate(size ? size : 1);
+  if (!block) return nullptr;
+  std::memset(block, 0, size);
+  firmware_memory_[memory().address(block)] = size;
   return block;
 }
 
 void Phone::firmware_free(void* block) {
-  if (firmware_memory_.erase(reinterpret_cast<word>(block))) std::free(block);
+  if (firmware_memory_.erase(memory().address(block))) memory().release(block);
+}
+
+word Phone::address_of(const void* host) {
+  if (!host) return 0;
+  const word address = memory().address(host);
+  // The firmware's own records must lie where the image can reach them.
+  if (address == 0) fail("a firmware record outside the phone's memory");
+  return address;
 }
 
 bool Phone::known_memory(word address, std::size_t size) const {
@@ -191,9 +189,11 @@ bool Phone::known_memory(word address, std::size_t size) const {
   return false;
 }
 
-void Phone::check_memory(word address, std::size_t size, const std::string& what) {
+std::uint8_t* Phone::check_memory(word address, std::size_t size, const std::string& what) {
   if (address < kLowestAddress) fail("null " + what);
-  if (!known_memory(address, size) && !host_readable(address, size)) fail("wild " + what + " " + hex(address));
+  std::uint8_t* host = memory().host(address, size);
+  if (!host) fail("wild " + what + " " + hex(address));
+  return host;
 }
 
 void Phone::guest(Image* image, const std::function<void()>& code) {
@@ -205,9 +205,11 @@ void Phone::guest(Image* image, const std::function<void()>& code) {
     stack_.pop_back();
     return;
   }
+  for (auto& publish : before_guest) publish();
   stack_.assign(1, image);
   guest_depth_ = 1;
-  guest_since_ns_ = steady_ns();
+  // The ARM processor keeps its own time limit: no signal may land inside the emulator.
+  if (options_.cpu != "arm") guest_since_ns_ = steady_ns();
   std::string what = run_contained(code);
   guest_since_ns_ = 0;
   Image* culprit = stack_.back();
@@ -291,16 +293,25 @@ const std::string& Phone::folder_of_image(const std::string& name) const {
 
 bool Phone::start(const std::string& name, const std::optional<std::string>& argument) {
   std::string why;
-  Image* image = images.place(folder_of_image(name), name, why);
+  Image* image = images.place(*processor_, folder_of_image(name), name, why);
   log.event("start " + name + (argument ? " " + *argument : ""));
   if (!image) {
     faulted_ = true;
     log.event("fault " + name + " " + quoted(why));
     return false;
   }
-  const std::string phone_argument = argument ? from_utf8(*argument) : std::string();
+  // The loader's texts lie in the phone's memory while main runs.
+  auto phone_text = [this](const std::string& text) {
+    auto* copy = static_cast<char*>(firmware_alloc(text.size() + 1));
+    if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+  };
+  char* name_text = phone_text(name);
+  char* argument_text = argument ? phone_text(from_utf8(*argument)) : nullptr;
   int result = 0;
-  guest(image, [&] { result = image->main(name.c_str(), argument ? phone_argument.c_str() : nullptr); });
+  guest(image, [&] { result = image->call(image->main, {address_of(name_text), address_of(argument_text)}); });
+  firmware_free(name_text);
+  if (argument_text) firmware_free(argument_text);
   if (images.holds(image) && !image->stopped) {
     log.event("main " + name + " " + std::to_string(result));
     // The loader frees an image whose main refused to run and left nothing behind.
@@ -316,9 +327,9 @@ bool Phone::start(const std::string& name, const std::optional<std::string>& arg
 void Phone::key(int event, int code) {
   for (std::size_t i = 0; i < key_hooks.size(); ++i) {
     Image* image = key_hooks[i].first;
-    KeyHook hook = key_hooks[i].second;
+    const word hook = key_hooks[i].second;
     int result = 0;
-    guest(image, [&] { result = hook(code, event); });
+    guest(image, [&] { result = image->call(hook, {static_cast<word>(code), static_cast<word>(event)}); });
     if (result != 0) {
       scheduler.drain();
       return;
@@ -336,7 +347,10 @@ void Phone::type(const std::u16string& text) {
 void Phone::send_from_outside(int message, word submessage, word number, const std::optional<std::string>& text) {
   if (text) {
     // The text lives as long as the phone: receivers may keep reading it.
-    number = reinterpret_cast<word>(outside_texts_.emplace_back(from_utf8(*text)).c_str());
+    const std::string phone_text = from_utf8(*text);
+    auto* copy = static_cast<char*>(firmware_alloc(phone_text.size() + 1));
+    if (copy) std::memcpy(copy, phone_text.c_str(), phone_text.size() + 1);
+    number = address_of(copy);
   }
   tasks.broadcast(message, submessage, number);
   scheduler.drain();
@@ -354,6 +368,7 @@ std::int64_t Phone::phone_seconds() const {
 
 void Phone::declare_entry(std::uint32_t address, const std::string& text, const std::string& name) {
   entries[address] = {text, name};
+  processor_->add_entry(address);
 }
 
 void Phone::quit() {

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <csetjmp>
-#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +19,8 @@
 #include "phonesim/core/heap.h"
 #include "phonesim/core/images.h"
 #include "phonesim/core/log.h"
+#include "phonesim/core/memory.h"
+#include "phonesim/core/processor.h"
 #include "phonesim/core/scheduler.h"
 #include "phonesim/core/tasks.h"
 
@@ -28,7 +29,22 @@ namespace phonesim {
 using fw::word;
 class Phone;
 class Trace;
-class TracedMemory;
+
+// A record's field that holds an address (a pointer on the desk, a 32-bit word on the phone), as a word.
+template <typename T>
+constexpr word address_field(T field) {
+  return fw::detail::to_word(field);
+}
+// An address as such a field holds it.
+template <typename T>
+T as_field(word address) {
+  if constexpr (std::is_pointer_v<T>) {
+    return reinterpret_cast<T>(address);
+  } else {
+    return static_cast<T>(address);
+  }
+}
+
 
 // The arguments of one service call, read with the checks a firmware would wish it made.
 class Args {
@@ -107,7 +123,8 @@ class Phone {
     std::string elf_dir = "build/elf";
     std::vector<std::string> more_elf_dirs;  // searched after elf_dir, in order
     std::string wav_path;
-    bool trace = false;  // log every service call
+    bool trace = false;         // log every service call
+    std::string cpu = "desk";  // "arm": the phone's images on the emulated ARM processor
   };
 
   explicit Phone(const Options& options);
@@ -119,6 +136,11 @@ class Phone {
   static bool exists();
 
   // ---- for frontends
+ private:
+  // First of all: the heap and the loader place their blocks in its memory.
+  std::unique_ptr<Processor> processor_;
+
+ public:
   Scheduler scheduler;
   Log log;
   Devices devices;
@@ -146,20 +168,39 @@ class Phone {
   const Options& options() const { return options_; }
 
   // ---- for services
+  Processor& processor() { return *processor_; }
+  // Calls `read.template operator()<L>()` with the layout of the deliverables' records: fw::Phone32 for images on
+  // the ARM processor, fw::Native for the desk's. Code that reads a record is written once, over L.
+  template <typename F>
+  decltype(auto) in_layout(F&& read) {
+    if (phone_words_) return read.template operator()<fw::Phone32>();
+    return read.template operator()<fw::Native>();
+  }
+  // The size of a record in the deliverables' layout.
+  template <template <typename> class Record>
+  std::size_t record_size() {
+    return phone_words_ ? sizeof(Record<fw::Phone32>) : sizeof(Record<fw::Native>);
+  }
+  Memory& memory() { return processor_->memory(); }
+  // The address a deliverable sees for memory the firmware holds (a record it hands to a handler); 0 for null.
+  word address_of(const void* host);
   void add_service(unsigned number, Service service);
   void add_slot(unsigned n, std::function<word()> value);
   word door(unsigned number, const word* args, unsigned count);
+  // The firmware word a deliverable reads through slot `n` of the door; the firmware's own reads come here.
+  word slot(unsigned n);
   // Stops the calling deliverable: throws.
   [[noreturn]] void fail(const std::string& what);
   // The image whose code is running (null: the phone's own work).
   Image* caller() const { return stack_.empty() ? nullptr : stack_.back(); }
   // Runs deliverable code of `image`, containing its faults; code of a freed or stopped image never runs.
   void guest(Image* image, const std::function<void()>& code);
-  // Key hooks (0x12B): they see key events before the screens.
-  using KeyHook = int (*)(int code, int event);
-  std::vector<std::pair<Image*, KeyHook>> key_hooks;
+  // Key hooks (0x12B), called with the key's code and event: they see key events before the screens.
+  std::vector<std::pair<Image*, word>> key_hooks;
   // What the melody player plays, as it plays it (16-bit mono samples at `rate`): the window's sound output.
   std::function<void(const std::int16_t* samples, std::size_t count, int rate)> audio_out;
+  // Called before deliverable code runs, for the firmware's words that deliverables read in place.
+  std::vector<std::function<void()>> before_guest;
   // Called when an image is gone, for the devices that hold its addresses.
   std::vector<std::function<void(Image*)>> on_image_gone;
   // Memory the firmware hands out (message records, wide texts) that a deliverable may read.
@@ -168,8 +209,8 @@ class Phone {
   // injected failures, and known to the pointer checks. Null when the host has none.
   void* firmware_alloc(std::size_t size);
   void firmware_free(void* block);
-  // Fails the caller unless the bytes are readable memory.
-  void check_memory(word address, std::size_t size, const std::string& what);
+  // Fails the caller unless the bytes are readable memory; the host bytes behind them.
+  std::uint8_t* check_memory(word address, std::size_t size, const std::string& what);
 
   struct Entry {
     std::string text;
@@ -191,13 +232,12 @@ class Phone {
   std::string run_contained(const std::function<void()>& code);
 
   Options options_;
+  bool phone_words_ = false;
   std::map<unsigned, Service> services_;
   std::map<word, std::size_t> firmware_memory_;  // by address
-  std::deque<std::string> outside_texts_;         // data of broadcasts from outside; a deque keeps them in place
   std::map<unsigned, std::function<word()>> slots_;
   std::vector<Image*> stack_;
   std::unique_ptr<Screens> screens_;
-  std::unique_ptr<TracedMemory> traced_memory_;
   std::unique_ptr<Trace> trace_;
   std::int64_t date_base_ = 0;
   std::uint64_t date_tick_ = 0;

@@ -1,6 +1,8 @@
 // Date and time, sound profiles, battery, status word, processor load and clock rate, the call state, fixed
 // firmware words and firmware entry points.
+#include <cstddef>
 #include <ctime>
+#include <memory>
 
 #include "phonesim/core/phone.h"
 #include "phonesim/core/service_groups.h"
@@ -46,8 +48,27 @@ void register_device_services(Phone& phone) {
     p.log.event("profile " + std::to_string(p.devices.profile));
     return word{0};
   });
-  phone.add_slot(0xC8, [&phone] { return reinterpret_cast<word>(&phone.devices.battery); });
-  phone.add_slot(0xD3, [&phone] { return reinterpret_cast<word>(&phone.devices.status); });
+  // The battery and status fields are the firmware's, read in place: copied into the phone's memory before
+  // deliverable code runs.
+  struct Fields {
+    std::uint16_t battery;
+    std::uint16_t reserved;
+    std::uint32_t status;
+  };
+  auto fields = std::make_shared<Fields*>(nullptr);
+  auto publish = [&phone, fields] {
+    if (*fields) **fields = {phone.devices.battery, 0, phone.devices.status};
+  };
+  auto field = [&phone, fields, publish](std::size_t offset) {
+    if (!*fields) {
+      *fields = static_cast<Fields*>(phone.firmware_alloc(sizeof(Fields)));
+      publish();
+    }
+    return phone.address_of(*fields) + offset;
+  };
+  phone.before_guest.push_back(publish);
+  phone.add_slot(0xC8, [field] { return field(offsetof(Fields, battery)); });
+  phone.add_slot(0xD3, [field] { return field(offsetof(Fields, status)); });
   phone.add_service(0x5D, [](Phone& p, const Args&) { return word{p.devices.load}; });
   phone.add_service(0x5C, [](Phone& p, const Args&) { return p.devices.clock_high ? kHighClock : kLowClock; });
   phone.add_service(0x221, [](Phone& p, const Args&) {

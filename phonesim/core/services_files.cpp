@@ -45,8 +45,14 @@ bool report_next(Search& search, fw::DirEntry* entry) {
   return true;
 }
 
+// The entry's fields the search fills lie at the same offsets in both layouts; only the firmware's word at the end
+// differs.
+fw::DirEntry* entry_of(Phone& phone, const Args& a) {
+  return a.ptr<fw::DirEntry>(0, phone.record_size<fw::BasicDirEntry>());
+}
+
 word find_first(Phone& phone, Searches& searches, const Args& a) {
-  auto* entry = a.ptr<fw::DirEntry>(0);
+  auto* entry = entry_of(phone, a);
   const std::string mask = a.text(1);
   searches.erase(entry);
   const std::size_t cut = mask.rfind('\\');
@@ -177,15 +183,15 @@ void register_file_services(Phone& phone) {
     set_error(a, 2, found ? 0 : 1);
     return found;
   });
-  phone.add_service(0x6C, [searches](Phone&, const Args& a) {
-    auto* entry = a.ptr<fw::DirEntry>(0);
+  phone.add_service(0x6C, [searches](Phone& p, const Args& a) {
+    auto* entry = entry_of(p, a);
     auto it = searches->find(entry);
     const bool found = it != searches->end() && report_next(it->second, entry);
     set_error(a, 1, found ? 0 : 1);
     return word{found ? 1u : 0u};
   });
-  phone.add_service(0x6D, [searches](Phone&, const Args& a) {
-    searches->erase(a.ptr<fw::DirEntry>(0));
+  phone.add_service(0x6D, [searches](Phone& p, const Args& a) {
+    searches->erase(entry_of(p, a));
     set_error(a, 1, 0);
     return word{0};
   });

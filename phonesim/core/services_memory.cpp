@@ -13,32 +13,39 @@ word release(Phone& phone, word address) {
   if (Image* image = phone.images.at(address)) {
     // The loader's image memory goes back through the same routine: unmapped once its code has returned.
     image->freeing = true;
+    image->retire();
     return 0;
   }
   bool found = false;
-  Image* owner = phone.heap.owner(reinterpret_cast<void*>(address), found);
+  void* block = phone.memory().host(address, 1);
+  Image* owner = block ? phone.heap.owner(block, found) : nullptr;
   if (!found) phone.fail("double free, or free of memory never allocated");
   if (owner && phone.caller() && owner != phone.caller()) phone.fail("free of another image's memory");
-  phone.heap.release(reinterpret_cast<void*>(address));
+  phone.heap.release(block);
   return 0;
 }
 
+// The desk's routines enter through the door as the phone's trapping routines do, so both trace alike.
 void* allocate_routine(std::size_t size) {
-  Phone& phone = Phone::current();
-  return phone.heap.allocate(size, phone.caller());
+  const word argument = size;
+  return reinterpret_cast<void*>(Phone::current().door(0x14, &argument, 1));
 }
 
-void free_routine(void* address) { release(Phone::current(), reinterpret_cast<word>(address)); }
+void free_routine(void* address) {
+  const word argument = reinterpret_cast<word>(address);
+  Phone::current().door(0x15, &argument, 1);
+}
 
 }  // namespace
 
 void register_memory_services(Phone& phone) {
   phone.add_service(0x14, [](Phone& p, const Args& a) {
-    return reinterpret_cast<word>(p.heap.allocate(a[0], p.caller()));
+    return p.address_of(p.heap.allocate(a[0], p.caller()));
   });
   phone.add_service(0x15, [](Phone& p, const Args& a) { return release(p, a[0]); });
-  phone.add_slot(0x14, [] { return reinterpret_cast<word>(&allocate_routine); });
-  phone.add_slot(0x15, [] { return reinterpret_cast<word>(&free_routine); });
+  // The routines a deliverable calls itself, found through the slots (on the ARM, firmware code that traps).
+  phone.add_slot(0x14, [&phone] { return phone.processor().routine(0x14, reinterpret_cast<word>(&allocate_routine)); });
+  phone.add_slot(0x15, [&phone] { return phone.processor().routine(0x15, reinterpret_cast<word>(&free_routine)); });
   phone.add_service(0x11D, [](Phone&, const Args& a) {
     if (a[1]) std::memset(a.ptr(0, a[1]), 0, a[1]);
     return word{0};

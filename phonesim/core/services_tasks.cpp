@@ -1,4 +1,5 @@
 // Tasks, messages, timers, queued procedures, the scheduler lock and pop-ups.
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -17,7 +18,12 @@ constexpr int kMsgInterProcess = 1010;
 std::string describe_data(Phone& phone, const Args& a, int message, word data) {
   if (message == kMsgSettingsChanged) return quoted(to_utf8(a.text(3)));
   if (message == kMsgInterProcess && data != 0) {
-    const auto* record = a.ptr<word>(3, 3 * sizeof(word));
+    // Addressee, sender and the number, in words of the sender's layout.
+    word record[3] = {};
+    phone.in_layout([&]<typename L>() {
+      const auto* words = a.ptr<typename L::word>(3, 3 * sizeof(typename L::word));
+      std::copy(words, words + 3, record);
+    });
     phone.check_memory(record[0], 1, "addressee");
     phone.check_memory(record[1], 1, "sender");
     Args names(phone, a.number(), record, 2);
@@ -35,8 +41,7 @@ struct Timers {
 
 void register_task_services(Phone& phone) {
   phone.add_service(0x107, [](Phone& p, const Args& a) {
-    const auto* descriptor = a.ptr<fw::TaskDescriptor>(0);
-    return static_cast<word>(p.tasks.create(descriptor));
+    return static_cast<word>(p.tasks.create(a[0]));
   });
   phone.add_service(0x1FC, [](Phone& p, const Args& a) {
     p.tasks.close(a.i32(0));
@@ -55,28 +60,29 @@ void register_task_services(Phone& phone) {
   phone.add_service(0x146, [](Phone&, const Args&) { return word{0}; });
   phone.add_service(0x147, [](Phone&, const Args&) { return word{0}; });
   phone.add_service(0x171, [](Phone& p, const Args& a) {
-    auto* procedure = reinterpret_cast<void (*)(word, word)>(a.code(0));
+    const word procedure = a.code(0);
     Image* image = p.caller();
     const word first = a[1], second = a[2];
     p.scheduler.soon(image, [&p, image, procedure, first, second] {
-      p.guest(image, [&] { procedure(first, second); });
+      p.guest(image, [&] { image->call(procedure, {first, second}); });
     });
     return word{0};
   });
   auto timers = std::make_shared<Timers>();
   phone.add_service(0x4D, [timers](Phone& p, const Args& a) {
-    auto* timer = a.ptr<fw::Timer>(0);
-    auto* procedure = reinterpret_cast<fw::TimerProc>(a.code(2));
+    auto* timer = a.ptr<fw::Timer>(0, p.record_size<fw::BasicTimer>());
+    const word timer_address = a[0];
+    const word procedure = a.code(2);
     if (auto old = timers->armed.find(timer); old != timers->armed.end()) p.scheduler.cancel(old->second);
     Image* image = p.caller();
-    timers->armed[timer] = p.scheduler.at(a.u32(1), image, [&p, timers, timer, image, procedure] {
+    timers->armed[timer] = p.scheduler.at(a.u32(1), image, [&p, timers, timer, timer_address, image, procedure] {
       timers->armed.erase(timer);
-      p.guest(image, [&] { procedure(timer); });
+      p.guest(image, [&] { image->call(procedure, {timer_address}); });
     });
     return word{0};
   });
   phone.add_service(0x18C, [timers](Phone& p, const Args& a) {
-    auto* timer = a.ptr<fw::Timer>(0);
+    auto* timer = a.ptr<fw::Timer>(0, p.record_size<fw::BasicTimer>());
     if (auto old = timers->armed.find(timer); old != timers->armed.end()) {
       p.scheduler.cancel(old->second);
       timers->armed.erase(old);

@@ -61,8 +61,7 @@ std::u16string format(const Args& a, const char* format_text, unsigned first) {
         break;
       }
       case 'w': {
-        const auto* ws = a.ptr<fw::WideText>(next++);
-        out += wide_text_read(Phone::current(), *ws);
+        out += wide_text_read(Phone::current(), a[next++]);
         break;
       }
       case '%': out += u'%'; break;
@@ -92,34 +91,33 @@ void register_text_services(Phone& phone) {
     return a[0];
   });
   phone.add_service(0x18, [](Phone&, const Args& a) {
-    return reinterpret_cast<word>(std::strchr(a.text(0), static_cast<char>(a[1])));
+    const char* text = a.text(0);
+    const char* found = std::strchr(text, static_cast<char>(a[1]));
+    return found ? a[0] + static_cast<word>(found - text) : word{0};
   });
   phone.add_service(0x125, [](Phone& p, const Args& a) {
-    return reinterpret_cast<word>(wide_text_new(p, static_cast<std::uint16_t>(a[0])));
+    return wide_text_new(p, static_cast<std::uint16_t>(a[0]));
   });
   phone.add_service(0x129, [](Phone& p, const Args& a) {
-    if (a[0]) wide_text_free(p, a.ptr<fw::WideText>(0));
+    if (a[0]) wide_text_free(p, a[0]);
     return word{0};
   });
   phone.add_service(0x124, [](Phone&, const Args& a) {
-    auto* ws = a.ptr<fw::WideText>(0);
     const std::u16string text = format(a, a.text(1), 2);
-    return word{wide_text_write(Phone::current(), *ws, text)};
+    return word{wide_text_write(Phone::current(), a[0], text)};
   });
   phone.add_service(0xA3, [](Phone&, const Args& a) {
-    const auto* ws = a.ptr<fw::WideText>(0);
     const std::size_t max = a[2];
-    std::string text = from_utf16(wide_text_read(Phone::current(), *ws));
+    std::string text = from_utf16(wide_text_read(Phone::current(), a[0]));
     if (text.size() > max) text.resize(max);
     char* out = a.ptr<char>(1, text.size() + 1);
     std::memcpy(out, text.c_str(), text.size() + 1);
     return word{text.size()};
   });
   phone.add_service(0x16C, [](Phone&, const Args& a) {
-    auto* ws = a.ptr<fw::WideText>(0);
     std::string text = a.text(1);
     if (text.size() > a[2]) text.resize(a[2]);
-    return word{wide_text_write(Phone::current(), *ws, to_utf16(text))};
+    return word{wide_text_write(Phone::current(), a[0], to_utf16(text))};
   });
 }
 

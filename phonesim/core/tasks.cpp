@@ -6,41 +6,67 @@
 namespace phonesim {
 
 namespace {
-// A message record stays the firmware's; one per delivery, kept alive while the handlers read it.
-struct Delivery {
-  fw::Message record;
-};
-}  // namespace
 
-Tasks::Tasks(Phone& phone) : phone_(phone) { root_[fw::kRootQueueWord] = reinterpret_cast<fw::word>(queue_); }
-
-std::u16string_view Tasks::name_of(const Task& task) const {
-  const fw::WideText& record = task.descriptor->name;
-  const auto body = reinterpret_cast<fw::word>(record.body);
-  if (!task.image->contains(body, 2)) return u"";
-  const std::size_t length = std::min<std::size_t>(record.body[0], record.capacity);
-  if (!task.image->contains(body, (length + 1) * 2)) return u"";
-  return std::u16string_view(reinterpret_cast<const char16_t*>(record.body + 1), length);
+// Word `index` of a record the firmware keeps, in the layout its images read.
+template <typename L>
+typename L::word& word_at(void* record, std::size_t index) {
+  return static_cast<typename L::word*>(record)[index];
 }
 
-int Tasks::create(const fw::TaskDescriptor* descriptor) {
+constexpr std::size_t kRootWords = 4;
+
+}  // namespace
+
+Tasks::Tasks(Phone& phone) : phone_(phone) {}
+
+fw::word Tasks::root_address() {
+  if (!root_) {
+    root_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
+    queue_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
+    phone_.in_layout([&]<typename L>() { word_at<L>(root_, fw::kRootQueueWord) = phone_.address_of(queue_); });
+  }
+  return phone_.address_of(root_);
+}
+
+std::u16string_view Tasks::name_of(const Task& task) const {
+  return phone_.in_layout([&]<typename L>() -> std::u16string_view {
+    using Descriptor = fw::BasicTaskDescriptor<L>;
+    auto* descriptor = reinterpret_cast<const Descriptor*>(phone_.memory().host(task.descriptor, sizeof(Descriptor)));
+    if (!descriptor) return u"";
+    const fw::word body = address_field(descriptor->name.body);
+    if (!task.image->contains(body, 2)) return u"";
+    const auto* units = reinterpret_cast<const std::uint16_t*>(phone_.memory().host(body, 2));
+    const std::size_t length = std::min<std::size_t>(units[0], descriptor->name.capacity);
+    if (!task.image->contains(body, (length + 1) * 2)) return u"";
+    units = reinterpret_cast<const std::uint16_t*>(phone_.memory().host(body, (length + 1) * 2));
+    return std::u16string_view(reinterpret_cast<const char16_t*>(units + 1), length);
+  });
+}
+
+int Tasks::create(fw::word address) {
   Image* image = phone_.caller();
-  if (!image || !image->contains(reinterpret_cast<fw::word>(descriptor), sizeof(*descriptor)))
-    phone_.fail("task descriptor outside the image");
-  for (auto handler : {reinterpret_cast<fw::word>(descriptor->onmessage), reinterpret_cast<fw::word>(descriptor->oncreate),
-                       reinterpret_cast<fw::word>(descriptor->onclose)})
-    if (!image->contains(handler)) phone_.fail("task handler outside the image");
-  if (descriptor->instance_size < fw::kInstanceWords * sizeof(fw::word) || descriptor->instance_size > 4096)
-    phone_.fail("task instance size " + std::to_string(descriptor->instance_size));
-  Task task{next_id_++, descriptor, image, {}, {}};
-  task.instance.assign((descriptor->instance_size + sizeof(fw::word) - 1) / sizeof(fw::word), 0);
-  tasks_.push_back(std::move(task));
-  Task& made = tasks_.back();
-  queue_[fw::kQueueCurrentWord] = reinterpret_cast<fw::word>(made.instance.data());
-  descriptor->oncreate(made.instance.data());
-  made.name = name_of(made);
-  phone_.log.event("task+ " + std::to_string(made.id) + " " + quoted(utf16_to_utf8(made.name)));
-  return made.id;
+  return phone_.in_layout([&]<typename L>() {
+    using Descriptor = fw::BasicTaskDescriptor<L>;
+    if (!image || !image->contains(address, sizeof(Descriptor))) phone_.fail("task descriptor outside the image");
+    const auto& descriptor = *reinterpret_cast<const Descriptor*>(phone_.memory().host(address, sizeof(Descriptor)));
+    const fw::word oncreate = address_field(descriptor.oncreate);
+    for (fw::word handler : {address_field(descriptor.onmessage), oncreate, address_field(descriptor.onclose)})
+      if (!image->contains(handler)) phone_.fail("task handler outside the image");
+    const std::size_t size = descriptor.instance_size;
+    if (size < fw::kInstanceWords * sizeof(typename L::word) || size > 4096)
+      phone_.fail("task instance size " + std::to_string(size));
+    void* instance = phone_.firmware_alloc(size);
+    if (!instance) phone_.fail("no memory for a task");
+    tasks_.push_back({next_id_++, address, image, address_field(descriptor.onmessage),
+                      address_field(descriptor.onclose), instance, phone_.address_of(instance), {}});
+    Task& made = tasks_.back();
+    root_address();
+    word_at<L>(queue_, fw::kQueueCurrentWord) = static_cast<typename L::word>(made.instance_address);
+    image->call(oncreate, {made.instance_address});
+    made.name = name_of(made);
+    phone_.log.event("task+ " + std::to_string(made.id) + " " + quoted(utf16_to_utf8(made.name)));
+    return made.id;
+  });
 }
 
 Task* Tasks::find(int id) {
@@ -66,42 +92,69 @@ void Tasks::run_close(int id) {
   Task* task = find(id);
   if (!task) return;
   Image* image = task->image;
-  const fw::TaskDescriptor* descriptor = task->descriptor;
-  void* instance = task->instance.data();
-  phone_.guest(image, [&] { descriptor->onclose(instance); });
+  const fw::word onclose = task->onclose, instance = task->instance_address;
+  phone_.guest(image, [&] { image->call(onclose, {instance}); });
   // A stopped image's tasks are gone already.
   if (find(id)) {
     phone_.log.event("task- " + std::to_string(id));
-    tasks_.remove_if([id](const Task& t) { return t.id == id; });
+    remove(id);
   }
+}
+
+void Tasks::remove(int id) {
+  for (auto it = tasks_.begin(); it != tasks_.end(); ++it)
+    if (it->id == id) {
+      phone_.firmware_free(it->instance);
+      tasks_.erase(it);
+      return;
+    }
 }
 
 void Tasks::close_all() {
   for (auto& task : tasks_) close(task.id);
 }
 
+void Tasks::deliver(Task& task, int message, fw::word submessage, fw::word data0, fw::word data1) {
+  phone_.in_layout([&]<typename L>() {
+    using Record = fw::BasicMessage<L>;
+    // The firmware's record, kept while the handler reads it.
+    auto* record = static_cast<Record*>(phone_.firmware_alloc(sizeof(Record)));
+    if (!record) return;
+    *record = {0, static_cast<std::int16_t>(message), static_cast<typename L::word>(submessage),
+               static_cast<typename L::word>(data0), static_cast<typename L::word>(data1)};
+    Image* image = task.image;
+    const fw::word onmessage = task.onmessage, instance = task.instance_address;
+    const fw::word address = phone_.address_of(record);
+    phone_.guest(image, [&] { image->call(onmessage, {instance, address}); });
+    phone_.firmware_free(record);
+  });
+}
+
 void Tasks::broadcast(int message, fw::word submessage, fw::word data0, fw::word data1) {
   phone_.scheduler.soon(nullptr, [this, message, submessage, data0, data1] {
-    Delivery delivery{{0, static_cast<std::int16_t>(message), submessage, data0, data1}};
     std::vector<int> ids;
     for (const auto& task : tasks_) ids.push_back(task.id);
     for (int id : ids) {
       Task* task = find(id);
-      if (!task || task->closing) continue;
-      auto* onmessage = task->descriptor->onmessage;
-      void* instance = task->instance.data();
-      phone_.guest(task->image, [&] { onmessage(instance, &delivery.record); });
+      if (task && !task->closing) deliver(*task, message, submessage, data0, data1);
     }
   });
 }
 
-void Tasks::drop(Image* image) { tasks_.remove_if([image](const Task& t) { return t.image == image; }); }
+void Tasks::drop(Image* image) {
+  std::vector<int> ids;
+  for (const auto& task : tasks_)
+    if (task.image == image) ids.push_back(task.id);
+  for (int id : ids) remove(id);
+}
 
 void Tasks::check_states_and_names() {
   for (auto& task : tasks_) {
     if (task.image->stopped) continue;
-    if (!task.closing && static_cast<std::int32_t>(task.instance[fw::kInstanceStateWord]) == fw::kStateClose)
-      close(task.id);
+    const auto state = phone_.in_layout([&]<typename L>() {
+      return static_cast<std::int32_t>(word_at<L>(task.instance, fw::kInstanceStateWord));
+    });
+    if (!task.closing && state == fw::kStateClose) close(task.id);
     const std::u16string_view name = name_of(task);
     if (name != task.name) {
       task.name = name;

@@ -1,5 +1,6 @@
 // The firmware's task registry: tasks made from descriptors, messages handed to every task in order of creation,
-// task names as the outside task manager reads them, and closing.
+// task names as the outside task manager reads them, and closing. Descriptors are read in the image's layout;
+// instances, the task root and message records lie in the phone's memory, where the image can reach them.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,11 @@ struct Image;
 
 struct Task {
   int id;
-  const fw::TaskDescriptor* descriptor;
+  fw::word descriptor;  // in the image
   Image* image;
-  std::vector<fw::word> instance;
+  fw::word onmessage, onclose;
+  void* instance;  // the firmware's block
+  fw::word instance_address;
   std::u16string name;  // as last logged
   bool closing = false;
 };
@@ -29,12 +32,14 @@ class Tasks {
   explicit Tasks(Phone& phone);
 
   // Service 0x107: the create handler has run when this returns the id.
-  int create(const fw::TaskDescriptor* descriptor);
+  int create(fw::word descriptor);
   // Service 0x1FC: the close handler runs later.
   void close(int id);
   void close_all();
   // Service 0x100: every task's handler gets it after the current work, the sender's too.
   void broadcast(int message, fw::word submessage, fw::word data0, fw::word data1 = 0);
+  // Hands one message to one task's handler now, in a message record of the firmware's.
+  void deliver(Task& task, int message, fw::word submessage, fw::word data0, fw::word data1);
   // Removes an image's tasks without running their handlers (the image was stopped).
   void drop(Image* image);
   // After deliverable code ran: closes tasks that asked to be, logs names that changed.
@@ -43,18 +48,19 @@ class Tasks {
   Task* find(int id);
   const std::list<Task>& all() const { return tasks_; }
   bool has_tasks(const Image* image) const;
-  fw::word root_address() { return reinterpret_cast<fw::word>(root_); }
+  fw::word root_address();
   // The name record's text, as far as it lies in the image (read in place: this runs after every handler).
   std::u16string_view name_of(const Task& task) const;
 
  private:
   void run_close(int id);
+  void remove(int id);
   Phone& phone_;
   std::list<Task> tasks_;
   int next_id_ = 1;
-  // The firmware's task root and queue record, words as the frame expects them.
-  fw::word queue_[4] = {};
-  fw::word root_[4] = {};
+  // The firmware's task root and its queue record, in the phone's memory once asked for.
+  void* root_ = nullptr;
+  void* queue_ = nullptr;
 };
 
 }  // namespace phonesim

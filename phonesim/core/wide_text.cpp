@@ -1,46 +1,100 @@
 #include "phonesim/core/wide_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "phonesim/core/phone.h"
 
 namespace phonesim {
 
-fw::WideText* wide_text_new(Phone& phone, std::uint16_t capacity) {
-  auto* ws = static_cast<fw::WideText*>(phone.heap.allocate(sizeof(fw::WideText), phone.caller()));
-  if (!ws) return nullptr;
-  auto* body = static_cast<std::uint16_t*>(phone.heap.allocate((capacity + 1u) * 2, phone.caller()));
-  if (!body) {
+namespace {
+
+// The record at `address` and its body, checked for `units` 16-bit units (the length unit included).
+template <typename L>
+struct Record {
+  fw::BasicWideText<L>* ws;
+  std::uint16_t* body;
+};
+
+template <typename L>
+Record<L> checked(Phone& phone, fw::word address, std::size_t units) {
+  auto* ws = reinterpret_cast<fw::BasicWideText<L>*>(phone.check_memory(address, sizeof(fw::BasicWideText<L>), "wide text"));
+  auto* body = reinterpret_cast<std::uint16_t*>(phone.check_memory(address_field(ws->body), units * 2, "wide text body"));
+  return {ws, body};
+}
+
+// The text of the record at `address`; `bytes(address, size, what)` gives the host bytes or null (nothing).
+template <typename Bytes>
+std::optional<std::u16string> read_text(Phone& phone, fw::word address, Bytes&& bytes) {
+  return phone.in_layout([&]<typename L>() -> std::optional<std::u16string> {
+    const auto* ws = reinterpret_cast<const fw::BasicWideText<L>*>(bytes(address, sizeof(fw::BasicWideText<L>), "wide text"));
+    if (!ws) return std::nullopt;
+    const fw::word body_address = address_field(ws->body);
+    const auto* head = reinterpret_cast<const std::uint16_t*>(bytes(body_address, 2, "wide text body"));
+    if (!head) return std::nullopt;
+    const std::size_t length = std::min<std::size_t>(head[0], ws->capacity);
+    const auto* body = reinterpret_cast<const std::uint16_t*>(bytes(body_address, (length + 1) * 2, "wide text body"));
+    if (!body) return std::nullopt;
+    std::u16string text(length, u'\0');
+    std::memcpy(text.data(), body + 1, length * 2);
+    return text;
+  });
+}
+
+}  // namespace
+
+fw::word wide_text_new(Phone& phone, std::uint16_t capacity) {
+  return phone.in_layout([&]<typename L>() -> fw::word {
+    auto* ws = static_cast<fw::BasicWideText<L>*>(phone.heap.allocate(sizeof(fw::BasicWideText<L>), phone.caller()));
+    if (!ws) return 0;
+    auto* body = static_cast<std::uint16_t*>(phone.heap.allocate((capacity + 1u) * 2, phone.caller()));
+    if (!body) {
+      phone.heap.release(ws);
+      return 0;
+    }
+    *ws = {};
+    ws->body = as_field<decltype(ws->body)>(phone.address_of(body));
+    ws->marker1 = fw::kNameMarker1;
+    ws->marker2 = fw::kNameMarker2;
+    ws->capacity = capacity;
+    body[0] = 0;
+    return phone.address_of(ws);
+  });
+}
+
+void wide_text_free(Phone& phone, fw::word address) {
+  phone.in_layout([&]<typename L>() {
+    auto* ws = phone.check_memory(address, sizeof(fw::BasicWideText<L>), "wide text");
+    bool found = false;
+    phone.heap.owner(ws, found);
+    if (!found) phone.fail("free of a wide text that was not made by the firmware");
+    if (void* body = phone.memory().host(address_field(reinterpret_cast<fw::BasicWideText<L>*>(ws)->body), 1))
+      phone.heap.release(body);
     phone.heap.release(ws);
-    return nullptr;
-  }
-  *ws = {body, fw::kNameMarker1, fw::kNameMarker2, 0, capacity, 0};
-  body[0] = 0;
-  return ws;
+  });
 }
 
-void wide_text_free(Phone& phone, fw::WideText* ws) {
-  bool found = false;
-  phone.heap.owner(ws, found);
-  if (!found) phone.fail("free of a wide text that was not made by the firmware");
-  phone.heap.release(ws->body);
-  phone.heap.release(ws);
+std::u16string wide_text_read(Phone& phone, fw::word address) {
+  return *read_text(phone, address, [&](fw::word at, std::size_t size, const char* what) {
+    return phone.check_memory(at, size, what);
+  });
 }
 
-std::u16string wide_text_read(Phone& phone, const fw::WideText& ws) {
-  const auto body = reinterpret_cast<fw::word>(ws.body);
-  phone.check_memory(body, 2, "wide text body");
-  const std::size_t length = std::min<std::size_t>(ws.body[0], ws.capacity);
-  phone.check_memory(body, (length + 1) * 2, "wide text body");
-  return std::u16string(reinterpret_cast<const char16_t*>(ws.body + 1), length);
+std::optional<std::u16string> wide_text_peek(Phone& phone, fw::word address) {
+  return read_text(phone, address, [&](fw::word at, std::size_t size, const char*) {
+    return phone.memory().host(at, size);
+  });
 }
 
-std::size_t wide_text_write(Phone& phone, fw::WideText& ws, const std::u16string& text) {
-  const std::size_t length = std::min<std::size_t>(text.size(), ws.capacity);
-  phone.check_memory(reinterpret_cast<fw::word>(ws.body), (ws.capacity + 1u) * 2, "wide text body");
-  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), ws.body + 1);
-  ws.body[0] = static_cast<std::uint16_t>(length);
-  return length;
+std::size_t wide_text_write(Phone& phone, fw::word address, const std::u16string& text) {
+  return phone.in_layout([&]<typename L>() {
+    const std::uint16_t capacity = checked<L>(phone, address, 1).ws->capacity;
+    const Record<L> all = checked<L>(phone, address, capacity + 1u);
+    const std::size_t length = std::min<std::size_t>(text.size(), capacity);
+    std::memcpy(all.body + 1, text.data(), length * 2);
+    all.body[0] = static_cast<std::uint16_t>(length);
+    return length;
+  });
 }
 
 }  // namespace phonesim

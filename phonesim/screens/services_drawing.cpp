@@ -71,7 +71,7 @@ void register_drawing_services(Phone& phone, Ui& ui) {
     return fw::word{0};
   });
   phone.add_service(0x14C, [&ui](Phone& p, const Args& a) {
-    const std::u16string text = wide_text_read(p, *a.ptr<fw::WideText>(0));
+    const std::u16string text = wide_text_read(p, a[0]);
     const auto* r = a.ptr<fw::Rect>(1);
     const Box box{r->x, r->y, r->x2, r->y2};
     const Rgba paper = colour(a, 5);

@@ -28,7 +28,7 @@ void check_handler(Phone& phone, const void* handler) {
 
 std::u16string read_ws(Phone& phone, const Args& a, unsigned i) {
   if (!a[i]) return {};
-  return wide_text_read(phone, *a.ptr<fw::WideText>(i));
+  return wide_text_read(phone, a[i]);
 }
 
 // Lines described and queued before their input screen is made.
@@ -66,7 +66,7 @@ fw::LineView* view_of(Ui& ui, Screen& screen, const Line& line) {
   screen.view->type = static_cast<fw::word>(line.type);
   screen.view->flags = line.flags;
   screen.view->max_length = static_cast<fw::word>(line.max_length);
-  wide_text_write(ui.phone(), *screen.view->text, line.text);
+  wide_text_write(ui.phone(), ui.phone().address_of(screen.view->text), line.text);
   return screen.view;
 }
 
@@ -101,7 +101,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
   phone.add_service(0x1E4, [](Phone&, const Args& a) { return a[0] & 0xFFFF; });
   phone.add_service(0x1E5, [&ui](Phone& p, const Args& a) {
     ui.by_gui(a[0]);
-    auto proc = reinterpret_cast<fw::OptionItemProc>(a.code(1));
+    const word proc = a.code(1);
     auto screen = new_screen(ui, Screen::Kind::menu, nullptr);
     screen->title = kOptionTitle;
     screen->soft[0] = {fw::kSoftLeftMenu, u"Select", false};
@@ -109,8 +109,9 @@ void register_ui_services(Phone& phone, Ui& ui) {
     screen->option_proc = proc;
     screen->option_user = reinterpret_cast<void*>(a[2]);
     fw::OptionItemEvent asking{0, screen->option_user, 0, ui.firmware_text(*screen, 64)};
-    p.guest(p.caller(), [&] { proc(&asking); });
-    screen->rows[0].text = wide_text_read(p, *asking.text);
+    Image* image = p.caller();
+    p.guest(image, [&] { image->call(proc, {p.address_of(&asking)}); });
+    screen->rows[0].text = wide_text_read(p, p.address_of(asking.text));
     screen->cursor.set_count(1);
     return static_cast<fw::word>(ui.open(std::move(screen)).id);
   });
@@ -286,13 +287,12 @@ void register_ui_services(Phone& phone, Ui& ui) {
 
   /* texts */
   phone.add_service(0x11F, [](Phone& p, const Args& a) {
-    auto* dst = a.ptr<fw::WideText>(0);
-    return fw::word{wide_text_write(p, *dst, wide_text_read(p, *a.ptr<fw::WideText>(1)))};
+    return fw::word{wide_text_write(p, a[0], wide_text_read(p, a[1]))};
   });
   phone.add_service(0x296, [](Phone& p, const Args& a) {
     const auto n = a.u32(0);
     const std::u16string name = n < std::size(kProfileNames) ? kProfileNames[n] : u"";
-    return fw::word{wide_text_write(p, *a.ptr<fw::WideText>(1), name)};
+    return fw::word{wide_text_write(p, a[1], name)};
   });
 }
 

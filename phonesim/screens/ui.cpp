@@ -139,7 +139,7 @@ Screen& Ui::open(std::unique_ptr<Screen> made) {
                    quoted(utf16_to_utf8(screen->title)));
   if (screen->kind == Screen::Kind::drawn) {
     auto* gui = screen->drawn;
-    if (gui->methods->create) phone_.guest(screen->image, [&] { gui->methods->create(gui); });
+    if (gui->methods->create) call(*screen, fw::code(gui->methods->create), {phone_.address_of(gui)});
   } else {
     send_event(*screen, fw::kEventCreated);
   }
@@ -159,15 +159,16 @@ void Ui::close(Screen& screen, int code) {
   if (screen.kind == Screen::Kind::drawn) {
     auto* gui = screen.drawn;
     const auto* methods = gui->methods;
-    auto free_routine = reinterpret_cast<void (*)(void*)>(phone_.door(0x8015, nullptr, 0));
-    phone_.guest(screen.image, [&] {
-      if (methods->unfocus) methods->unfocus(gui);
-      if (methods->close) methods->close(gui);
-      if (methods->destroy) methods->destroy(gui, free_routine);
+    const word free_routine = phone_.slot(0x15);
+    Image* image = screen.image;
+    phone_.guest(image, [&] {
+      if (methods->unfocus) image->call(fw::code(methods->unfocus), {phone_.address_of(gui)});
+      if (methods->close) image->call(fw::code(methods->close), {phone_.address_of(gui)});
+      if (methods->destroy) image->call(fw::code(methods->destroy), {phone_.address_of(gui), free_routine});
     });
   } else {
-    if (screen.ghook) phone_.guest(screen.image, [&] { screen.ghook(reinterpret_cast<fw::Gui*>(screen.gui), fw::kEventDestroyed); });
-    if (screen.locret) phone_.guest(screen.image, [&] { screen.locret(); });
+    if (screen.ghook) call(screen, fw::code(screen.ghook), {screen.gui, fw::word{fw::kEventDestroyed}});
+    if (screen.locret) call(screen, fw::code(screen.locret), {});
   }
   destroy(screen);
   phone_.log.event("screen- " + std::to_string(screen.id) + " " + std::to_string(code));
@@ -176,10 +177,7 @@ void Ui::close(Screen& screen, int code) {
     phone_.scheduler.soon(nullptr, [this, task_id, id, code] {
       Task* task = phone_.tasks.find(task_id);
       if (!task || task->closing) return;
-      fw::Message message{0, kMsgScreenClosed, 0, static_cast<fw::word>(id), static_cast<fw::word>(code)};
-      auto* onmessage = task->descriptor->onmessage;
-      void* instance = task->instance.data();
-      phone_.guest(task->image, [&] { onmessage(instance, &message); });
+      phone_.tasks.deliver(*task, kMsgScreenClosed, 0, static_cast<fw::word>(id), static_cast<fw::word>(code));
     });
   }
   activate_soon();
@@ -257,9 +255,16 @@ void Ui::refresh_title(Screen& screen) {
     screen.title = screen_text(read_text(reinterpret_cast<fw::word>(screen.header->text), 128));
 }
 
+int Ui::call(Screen& screen, fw::word procedure, std::initializer_list<fw::word> arguments) {
+  int result = 0;
+  Image* image = screen.image;
+  phone_.guest(image, [&] { result = image->call(procedure, arguments); });
+  return result;
+}
+
 void Ui::send_event(Screen& screen, int event) {
   if (screen.closed || !screen.ghook) return;
-  phone_.guest(screen.image, [&] { screen.ghook(reinterpret_cast<fw::Gui*>(screen.gui), event); });
+  call(screen, fw::code(screen.ghook), {screen.gui, static_cast<fw::word>(event)});
 }
 
 void Ui::activate_soon() {
@@ -279,7 +284,7 @@ void Ui::activate_top() {
   Screen* screen = keep.get();
   if (screen->kind == Screen::Kind::drawn) {
     auto* gui = screen->drawn;
-    if (gui->methods->focus) phone_.guest(screen->image, [&] { gui->methods->focus(gui); });
+    if (gui->methods->focus) call(*screen, fw::code(gui->methods->focus), {phone_.address_of(gui)});
   } else {
     send_event(*screen, fw::kEventFocus);
     if (screen->kind == Screen::Kind::input) send_event(*screen, fw::kEventRedraw);
@@ -297,9 +302,9 @@ int Ui::call_key(Screen& screen, fw::GuiMessage& message) {
   int result = 0;
   if (screen.kind == Screen::Kind::drawn) {
     auto* gui = screen.drawn;
-    if (gui->methods->onkey) phone_.guest(screen.image, [&] { result = gui->methods->onkey(gui, &message); });
+    if (gui->methods->onkey) result = call(screen, fw::code(gui->methods->onkey), {phone_.address_of(gui), phone_.address_of(&message)});
   } else if (screen.onkey) {
-    phone_.guest(screen.image, [&] { result = screen.onkey(reinterpret_cast<fw::Gui*>(screen.gui), &message); });
+    result = call(screen, fw::code(screen.onkey), {screen.gui, phone_.address_of(&message)});
   }
   return result;
 }
@@ -338,13 +343,13 @@ void Ui::firmware_soft(Screen& screen, std::uint16_t code) {
     Image* image = screen.image;
     close(screen, 0);
     fw::OptionItemEvent chosen{1, user, 0, nullptr};
-    phone_.guest(image, [&] { proc(&chosen); });
+    phone_.guest(image, [&] { image->call(proc, {phone_.address_of(&chosen)}); });
     return;
   }
   if (screen.menu && screen.menu->kind == fw::kMenuStatic && screen.menu->procs &&
       screen.cursor.cursor < static_cast<int>(screen.menu->count)) {
     const fw::ItemProc proc = screen.menu->procs[screen.cursor.cursor];
-    if (proc) phone_.guest(screen.image, [&] { proc(reinterpret_cast<fw::Gui*>(screen.gui)); });
+    if (proc) call(screen, fw::code(proc), {screen.gui});
   }
 }
 
@@ -433,7 +438,7 @@ void Ui::refresh_rows(Screen& screen) {
   const fw::ItemHandler handler = screen.menu->itemhandler;
   for (int n = first; n < last && !screen.closed; ++n) {
     screen.rows[n];
-    phone_.guest(screen.image, [&] { handler(reinterpret_cast<fw::Gui*>(screen.gui), n); });
+    call(screen, fw::code(handler), {screen.gui, static_cast<fw::word>(n)});
   }
 }
 
@@ -563,7 +568,7 @@ void Ui::render_drawn(Screen& screen) {
   screen.drawn_texts.clear();
   drawing_ = &screen;
   auto* gui = screen.drawn;
-  if (gui->methods->draw) phone_.guest(screen.image, [&] { gui->methods->draw(gui); });
+  if (gui->methods->draw) call(screen, fw::code(gui->methods->draw), {phone_.address_of(gui)});
   drawing_ = nullptr;
 }
 

@@ -59,7 +59,7 @@ struct Screen {
   MenuState cursor;
   std::map<int, MenuRow> rows;  // dynamic menus: the rows last drawn
   void* user = nullptr;
-  fw::OptionItemProc option_proc = nullptr;  // the firmware's option menu of one program item
+  fw::word option_proc = 0;  // the firmware's option menu of one program item
   void* option_user = nullptr;
 
   // input screens
@@ -112,6 +112,8 @@ class Ui : public Screens {
   void drawn_text(const std::u16string& text);
 
   void send_event(Screen& screen, int event);
+  // Runs a handler of the screen's image under the phone's fault containment; what it returned.
+  int call(Screen& screen, fw::word procedure, std::initializer_list<fw::word> arguments);
 
  private:
   void dispatch_key(Screen& screen, int event, int code);

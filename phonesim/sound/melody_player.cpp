@@ -35,19 +35,36 @@ bool playable(const std::uint8_t* image, std::size_t bytes) {
 
 }  // namespace
 
-void MelodyPlayer::start(Image* owner, std::uint8_t* image, std::size_t bytes) {
+word MelodyPlayer::get(std::size_t index) {
+  parameter_block();
+  return phone_.in_layout([&]<typename L>() -> word { return static_cast<typename L::word*>(memory_)[index]; });
+}
+
+void MelodyPlayer::set(std::size_t index, word value) {
+  parameter_block();
+  phone_.in_layout([&]<typename L>() { static_cast<typename L::word*>(memory_)[index] = static_cast<typename L::word>(value); });
+}
+
+word MelodyPlayer::parameter_block() {
+  if (!memory_) memory_ = phone_.firmware_alloc((kControlWords + kBlockWords) * sizeof(word));
+  return phone_.address_of(memory_) +
+         phone_.in_layout([]<typename L>() { return kControlWords * sizeof(typename L::word); });
+}
+
+void MelodyPlayer::start(Image* owner, word address, std::uint8_t* image, std::size_t bytes) {
   if (!playable(image, bytes)) phone_.fail("the melody player takes only mono IMA ADPCM WAVE images");
   if (playing_) phone_.scheduler.cancel(next_);
   playing_ = true;
   owner_ = owner;
   ring_ = image + kHeaderBytes;
+  ring_address_ = address + kHeaderBytes;
   ring_blocks_ = (bytes - kHeaderBytes) / kImaBlockBytes;
   rate_ = le(image + 24, 4);
   start_tick_ = phone_.scheduler.now();
   taken_ = 0;
   starved_ = false;
-  block()[kRingEndWord] = reinterpret_cast<word>(image + bytes);
-  block()[kReadAddressWord] = reinterpret_cast<word>(ring_);
+  set(kControlWords + kRingEndWord, address + bytes);
+  set(kControlWords + kReadAddressWord, ring_address_);
   // Only the first half comes filled with the image; the rest must be refilled before the player gets there.
   for (std::size_t b = ring_blocks_ / 2; b < ring_blocks_; ++b) ring_[b * kImaBlockBytes + kMarkByte] = kTakenMark;
   phone_.log.event("player start " + std::to_string(rate_) + " " + std::to_string(le(image + 22, 2)) + " " +
@@ -57,13 +74,17 @@ void MelodyPlayer::start(Image* owner, std::uint8_t* image, std::size_t bytes) {
 }
 
 void MelodyPlayer::step() {
-  if (control() == 0 || !phone_.known_memory(reinterpret_cast<word>(ring_), ring_blocks_ * kImaBlockBytes)) {
+  // The ring must still be the image's: in a block of the heap, or in the image itself.
+  const std::size_t ring_bytes = ring_blocks_ * kImaBlockBytes;
+  const bool held = phone_.heap.contains(reinterpret_cast<std::uintptr_t>(ring_), ring_bytes) ||
+                    phone_.images.containing(ring_address_, ring_bytes);
+  if (control() == 0 || !held) {
     stop();
     return;
   }
   const std::uint64_t due = (phone_.scheduler.now() - start_tick_) * rate_ / (kTicksPerSecond * kImaBlockSamples);
   while (taken_ <= due) take_block(taken_++);
-  block()[kReadAddressWord] = reinterpret_cast<word>(ring_ + (due % ring_blocks_) * kImaBlockBytes);
+  set(kControlWords + kReadAddressWord, ring_address_ + (due % ring_blocks_) * kImaBlockBytes);
   next_ = phone_.scheduler.at(kStepTicks, nullptr, [this] { step(); });
 }
 

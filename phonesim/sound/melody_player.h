@@ -3,7 +3,6 @@
 // a ring, and stops when its control word is cleared or the image's memory goes away.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "phonesim/core/phone.h"
@@ -18,27 +17,30 @@ class MelodyPlayer {
   MelodyPlayer& operator=(const MelodyPlayer&) = delete;
 
   // Where the firmware keeps the parameter block (the word at the family's fixed address holds this).
-  word parameter_block() { return reinterpret_cast<word>(&memory_[kControlWords]); }
-  // Service 0x99: plays the image at `image`, `bytes` long. A running play is replaced.
-  void start(Image* owner, std::uint8_t* image, std::size_t bytes);
+  word parameter_block();
+  // Service 0x99: plays the image at `address` (`image` its bytes), `bytes` long. A running play is replaced.
+  void start(Image* owner, word address, std::uint8_t* image, std::size_t bytes);
   void image_gone(Image* image);
 
  private:
-  // The control word lies 112 bytes (28 of the phone's words) before the block; the block has 16 words.
+  // The control word lies 28 words before the block (112 bytes on the phone); the block has 16 words. They lie in
+  // the phone's memory, in the layout of its images' words.
   static constexpr std::size_t kControlWords = 28;
   static constexpr std::size_t kBlockWords = 16;
 
-  word& control() { return memory_[0]; }
-  word* block() { return &memory_[kControlWords]; }
+  word get(std::size_t index);
+  void set(std::size_t index, word value);
+  word control() { return get(0); }
   void step();
   void take_block(std::uint64_t number);
   void stop();
 
   Phone& phone_;
-  std::array<word, kControlWords + kBlockWords> memory_{};
+  void* memory_ = nullptr;  // the firmware's block, made when first asked for
   bool playing_ = false;
   Image* owner_ = nullptr;
   std::uint8_t* ring_ = nullptr;
+  word ring_address_ = 0;
   std::size_t ring_blocks_ = 0;
   std::uint32_t rate_ = 0;
   std::uint64_t start_tick_ = 0;

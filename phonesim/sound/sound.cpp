@@ -16,10 +16,11 @@ constexpr std::uint32_t kParametersC75 = 0xA10E426C;
 }  // namespace
 
 void attach_sound(Phone& phone) {
+  register_decoder_services(phone);
   auto player = std::make_shared<MelodyPlayer>(phone);
   phone.add_service(0x99, [player](Phone& p, const Args& a) {
     const std::size_t bytes = a[2];
-    player->start(p.caller(), a.ptr<std::uint8_t>(1, bytes), bytes);
+    player->start(p.caller(), a[1], a.ptr<std::uint8_t>(1, bytes), bytes);
     return word{0};
   });
   const std::uint32_t fixed = phone.options().family == "C75" ? kParametersC75 : kParametersX65;
@@ -37,11 +38,11 @@ void attach_sound(Phone& phone) {
   });
 
   phone.add_service(0x12B, [](Phone& p, const Args& a) {
-    p.key_hooks.emplace_back(p.caller(), reinterpret_cast<Phone::KeyHook>(a.code(0)));
+    p.key_hooks.emplace_back(p.caller(), a.code(0));
     return word{0};
   });
   phone.add_service(0x12D, [](Phone& p, const Args& a) {
-    const auto hook = reinterpret_cast<Phone::KeyHook>(a[0]);
+    const word hook = a[0];
     std::erase_if(p.key_hooks, [&](const auto& entry) { return entry.first == p.caller() && entry.second == hook; });
     return word{0};
   });

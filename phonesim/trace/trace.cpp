@@ -6,6 +6,8 @@
 
 #include "phonesim/core/codepages.h"
 #include "phonesim/core/log.h"
+#include "phonesim/core/phone.h"
+#include "phonesim/core/wide_text.h"
 #include "phonesim/trace/service_shapes.h"
 
 namespace phonesim {
@@ -41,8 +43,19 @@ std::int32_t as_i32(fw::word value) { return static_cast<std::int32_t>(static_ca
 
 }  // namespace
 
+std::string Trace::region(fw::word address) const {
+  for (const auto& image : phone_.images.all())
+    if (image->contains(address)) return image->name;
+  const std::uint8_t* host = phone_.memory().host(address, 1);
+  if (!host) return {};
+  if (phone_.heap.contains(reinterpret_cast<std::uintptr_t>(host), 1)) return "heap";
+  if (phone_.processor().on_stack(address)) return "stack";
+  // The firmware's records, its words and routines that it hands out.
+  return "firmware";
+}
+
 std::string Trace::shown(char how, fw::word value) const {
-  const std::string region = value == 0 ? std::string() : memory_.region(value);
+  const std::string region = value == 0 ? std::string() : this->region(value);
   // A wild address is worth seeing as it is.
   const std::string address = value == 0 ? "0" : region.empty() ? hex(value) : "@" + region;
   switch (how) {
@@ -50,14 +63,15 @@ std::string Trace::shown(char how, fw::word value) const {
     case 'x': return hex(static_cast<std::uint32_t>(value));
     case 'p': return address;
     case 't': {
-      bool cut = false;
       if (value == 0) return address;
-      const auto text = memory_.text(value, kTextLimit, cut);
-      return text ? shown_text(to_utf8(*text)) + (cut ? "..." : "") : address;
+      const char* text = phone_.memory().text(value);
+      if (!text) return address;
+      const std::string_view whole(text);
+      return shown_text(to_utf8(std::string(whole.substr(0, kTextLimit)))) + (whole.size() > kTextLimit ? "..." : "");
     }
     case 'w': {
       if (value == 0) return address;
-      const auto text = memory_.wide_text(value);
+      const auto text = wide_text_peek(phone_, value);
       return text ? shown_text(utf16_to_utf8(*text)) : address;
     }
     // The call freed the block, which is no memory now; had it not been the heap's, the call would have faulted.

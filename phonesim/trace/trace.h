@@ -4,7 +4,6 @@
 // desk and on the ARM processor, whose addresses differ.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "frame/firmware.h"
@@ -12,24 +11,12 @@
 namespace phonesim {
 
 class Log;
-
-// What the trace reads of the phone's memory. Each processor has its own: the desk reads the host's memory, the
-// ARM processor its emulated map. Nothing here may fault: unreadable memory gives nothing.
-class TracedMemory {
- public:
-  virtual ~TracedMemory() = default;
-  // A zero-terminated 8-bit text at `address`, at most `limit` bytes of it; `cut` tells whether it went on.
-  virtual std::optional<std::string> text(fw::word address, std::size_t limit, bool& cut) const = 0;
-  // The characters of the wide text record at `address`.
-  virtual std::optional<std::u16string> wide_text(fw::word address) const = 0;
-  // Where a non-null address lies: an image's name, "heap", "stack" or "firmware"; empty when it is no memory
-  // of the phone's (and so, for a word that may be either, a number).
-  virtual std::string region(fw::word address) const = 0;
-};
+class Phone;
 
 class Trace {
  public:
-  Trace(Log& log, const TracedMemory& memory) : log_(log), memory_(memory) {}
+  // Reads the callers' memory through the phone's, and never fails them: what is no memory shows as a number.
+  Trace(Log& log, Phone& phone) : log_(log), phone_(phone) {}
   // Logs a call that returned `result`. Calls that fault log nothing here: their fault line names the service.
   void after(unsigned number, const fw::word* args, unsigned count, fw::word result);
   // The line's text after the tick.
@@ -37,8 +24,11 @@ class Trace {
 
  private:
   std::string shown(char how, fw::word value) const;
+  // Where a non-null address lies: an image's name, "heap", "stack" or "firmware"; empty when it is no memory
+  // of the phone's (and so, for a word that may be either, a number).
+  std::string region(fw::word address) const;
   Log& log_;
-  const TracedMemory& memory_;
+  Phone& phone_;
 };
 
 }  // namespace phonesim

@@ -1,0 +1,280 @@
+#include "phonesim/arm/arm_cpu.h"
+
+#include <sys/mman.h>
+#include <unicorn/unicorn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace phonesim::arm {
+
+namespace {
+
+constexpr std::uint32_t kThumbBit = 1u << 5;  // in the CPSR
+// Exception numbers the processor model reports to the interrupt hook.
+constexpr std::uint32_t kUndefinedInstruction = 1;
+constexpr std::uint32_t kSoftwareInterrupt = 2;
+// Never reached: every stop comes from a hook.
+constexpr std::uint64_t kNoEnd = 0xFFFFFFFFu;
+// How often the clock is read against the time limit: a block is a few instructions, so a few microseconds.
+constexpr unsigned kBlocksPerClockRead = 256;
+
+std::string hex(std::uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+void check(uc_err error, const char* what) {
+  if (error != UC_ERR_OK) throw std::runtime_error(std::string(what) + ": " + uc_strerror(error));
+}
+
+}  // namespace
+
+ArmCpu::ArmCpu(Firmware& firmware, Address stacks_base) : firmware_(firmware), stacks_base_(stacks_base) {
+  check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "the ARM emulator");
+  check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_926), "the ARM926 model");
+  // The first page of the stacks' region is where every call returns to; each stack has an unmapped guard below.
+  map(stacks_base_, kPageSize);
+  add_firmware_code(stacks_base_);
+  for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize);
+  for (auto& context : saved_) check(uc_context_alloc(uc_, &context), "a processor context");
+  uc_hook hook;
+  check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&ArmCpu::on_block), this, 1, 0),
+        "the block hook");
+  check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&ArmCpu::on_interrupt), this, 1, 0),
+        "the interrupt hook");
+  check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&ArmCpu::on_bad_access), this, 1, 0),
+        "the memory hook");
+}
+
+ArmCpu::~ArmCpu() {
+  for (auto* context : saved_)
+    if (context) uc_context_free(context);
+  uc_close(uc_);
+  for (const Mapping& m : mappings_) munmap(m.host, m.size);
+}
+
+Address ArmCpu::stack_top(int level) const {
+  // The outermost call's stack is the highest: a deeper call that runs past its guard lands in a stack unused then.
+  const int from_bottom = kMaxDepth - 1 - level;
+  return stacks_base_ + kPageSize + static_cast<Address>(from_bottom + 1) * (kGuardSize + kStackSize);
+}
+
+std::uint8_t* ArmCpu::map(Address base, std::uint32_t size) {
+  size = (size + kPageSize - 1) & ~(kPageSize - 1);
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::runtime_error("no host memory for the phone");
+  const uc_err error = uc_mem_map_ptr(uc_, base, size, UC_PROT_ALL, memory);
+  if (error != UC_ERR_OK) {
+    munmap(memory, size);
+    check(error, "mapping the phone's memory");
+  }
+  auto* host = static_cast<std::uint8_t*>(memory);
+  const Mapping mapping{base, size, host};
+  mappings_.insert(std::upper_bound(mappings_.begin(), mappings_.end(), base,
+                                    [](Address a, const Mapping& m) { return a < m.base; }),
+                   mapping);
+  return host;
+}
+
+std::uint8_t* ArmCpu::host(Address address, std::uint32_t size) const {
+  auto it = std::upper_bound(mappings_.begin(), mappings_.end(), address,
+                             [](Address a, const Mapping& m) { return a < m.base; });
+  if (it == mappings_.begin()) return nullptr;
+  --it;
+  const std::uint64_t offset = address - it->base;
+  if (offset + size > it->size) return nullptr;
+  return it->host + offset;
+}
+
+Address ArmCpu::address_of(const void* bytes) const {
+  const auto* at = static_cast<const std::uint8_t*>(bytes);
+  for (const Mapping& m : mappings_)
+    if (at >= m.host && at < m.host + m.size) return m.base + static_cast<Address>(at - m.host);
+  return 0;
+}
+
+void ArmCpu::add_firmware_code(Address address) {
+  address &= ~1u;
+  // A routine's page holds zeros, harmless in either instruction set, should the processor decode one before
+  // it stops.
+  if (!mapped(address)) map(address & ~(kPageSize - 1), kPageSize);
+  firmware_code_.insert(address);
+}
+
+int ArmCpu::add_code(Address begin, Address end) {
+  // Memory that held other code before: the processor must not run what it translated of that.
+  uc_ctl_remove_cache(uc_, begin, end);
+  code_.push_back(Code{begin, end, true});
+  return static_cast<int>(code_.size() - 1);
+}
+
+void ArmCpu::retire_code(int id) {
+  Code& code = code_[static_cast<std::size_t>(id)];
+  code.live = false;
+  uc_ctl_remove_cache(uc_, code.begin, code.end);
+}
+
+ArmCpu::Code* ArmCpu::code_at(Address address) {
+  if (last_code_ < code_.size()) {
+    Code& last = code_[last_code_];
+    if (address >= last.begin && address < last.end && last.live) return &last;
+  }
+  // The newest first: retired code may share its addresses with code placed since.
+  for (std::size_t i = code_.size(); i-- > 0;)
+    if (address >= code_[i].begin && address < code_[i].end) {
+      last_code_ = i;
+      return &code_[i];
+    }
+  return nullptr;
+}
+
+std::uint32_t ArmCpu::reg(int id) const {
+  std::uint32_t value = 0;
+  uc_reg_read(uc_, id, &value);
+  return value;
+}
+
+void ArmCpu::set_reg(int id, std::uint32_t value) { uc_reg_write(uc_, id, &value); }
+
+void ArmCpu::stop(Stop why, std::string what) {
+  // The first reason counts: the processor may go on a step before it stops.
+  if (stop_ == Stop::none) {
+    stop_ = why;
+    stop_what_ = std::move(what);
+  }
+  uc_emu_stop(uc_);
+}
+
+void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* data) {
+  auto& self = *static_cast<ArmCpu*>(data);
+  const auto at = static_cast<Address>(address);
+  if (self.firmware_code_.count(at)) {
+    self.stop_address_ = at;
+    return self.stop(Stop::firmware_code);
+  }
+  Code* code = self.code_at(at);
+  if (!code) return self.stop(Stop::fault, self.undeclared_jump(at));
+  if (!code->live) return self.stop(Stop::fault, "instruction of a freed image at " + hex(at));
+  int ids[2] = {UC_ARM_REG_CPSR, UC_ARM_REG_SP};
+  std::uint32_t cpsr = 0, sp = 0;
+  void* values[2] = {&cpsr, &sp};
+  uc_reg_read_batch(self.uc_, ids, values, 2);
+  code->instructions += size / ((cpsr & kThumbBit) ? 2 : 4);
+  if (sp <= self.stack_top_now_) code->deepest_stack = std::max(code->deepest_stack, self.stack_top_now_ - sp);
+  if (++self.blocks_since_clock_ == kBlocksPerClockRead) {
+    self.blocks_since_clock_ = 0;
+    if (std::chrono::steady_clock::now() > self.deadline_) self.stop(Stop::fault, "does not return (endless loop?)");
+  }
+}
+
+void ArmCpu::on_interrupt(uc_struct*, std::uint32_t number, void* data) {
+  auto& self = *static_cast<ArmCpu*>(data);
+  const std::uint32_t pc = self.reg(UC_ARM_REG_PC);
+  if (number == kSoftwareInterrupt) {
+    // The interrupt's number is in the instruction just run: 24 bits in ARM code, 8 in Thumb code.
+    const bool thumb = self.reg(UC_ARM_REG_CPSR) & kThumbBit;
+    const std::uint8_t* insn = self.host(pc - (thumb ? 2 : 4), thumb ? 2 : 4);
+    if (!insn) return self.stop(Stop::fault, "software interrupt outside the image");
+    std::uint32_t word = 0;
+    std::memcpy(&word, insn, thumb ? 2 : 4);
+    self.stop_number_ = thumb ? (word & 0xFF) : (word & 0xFFFFFF);
+    return self.stop(Stop::software_interrupt);
+  }
+  if (number == kUndefinedInstruction) return self.stop(Stop::fault, "undefined instruction at " + hex(pc));
+  self.stop(Stop::fault, "processor exception " + std::to_string(number) + " at " + hex(pc));
+}
+
+bool ArmCpu::on_bad_access(uc_struct*, int type, std::uint64_t address, int, std::int64_t, void* data) {
+  auto& self = *static_cast<ArmCpu*>(data);
+  const auto at = static_cast<Address>(address);
+  const bool in_guard = at >= self.stacks_base_ + kPageSize && at < self.stack_top(0) && !self.mapped(at);
+  if (in_guard && type != UC_MEM_FETCH_UNMAPPED) {
+    self.stop(Stop::fault, "stack overflow");
+  } else if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
+    self.stop(Stop::fault, self.undeclared_jump(at));
+  } else {
+    const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
+    self.stop(Stop::fault, std::string(write ? "write to " : "read of ") + hex(at) + ", outside the phone's memory");
+  }
+  return false;
+}
+
+std::string ArmCpu::undeclared_jump(Address at) const {
+  // As the image named it: Thumb code's addresses are odd.
+  const bool thumb = reg(UC_ARM_REG_CPSR) & kThumbBit;
+  return "jump to undeclared address " + hex(at | (thumb ? 1 : 0));
+}
+
+std::uint32_t ArmCpu::argument(unsigned i) const {
+  if (i < 4) return reg(UC_ARM_REG_R0 + static_cast<int>(i));
+  const std::uint8_t* word = host(reg(UC_ARM_REG_SP) + 4 * (i - 4), 4);
+  if (!word) return 0;
+  std::uint32_t value;
+  std::memcpy(&value, word, 4);
+  return value;
+}
+
+std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arguments) {
+  if (depth_ == kMaxDepth) throw CpuFault{"calls nested too deep"};
+  // The interrupted level's registers come back however this call ends.
+  struct Level {
+    ArmCpu& cpu;
+    Address outer_top;
+    explicit Level(ArmCpu& c) : cpu(c), outer_top(c.stack_top_now_) {
+      if (cpu.depth_ > 0) uc_context_save(cpu.uc_, cpu.saved_[cpu.depth_]);
+      ++cpu.depth_;
+    }
+    ~Level() {
+      --cpu.depth_;
+      if (cpu.depth_ > 0) uc_context_restore(cpu.uc_, cpu.saved_[cpu.depth_]);
+      cpu.stack_top_now_ = outer_top;
+    }
+  } level(*this);
+  if (depth_ == 1) deadline_ = std::chrono::steady_clock::now() + time_limit_;
+
+  const Address top = stack_top(depth_ - 1);
+  const std::size_t on_stack = arguments.size() > 4 ? arguments.size() - 4 : 0;
+  const Address sp = (top - static_cast<Address>(4 * on_stack)) & ~7u;  // eight-byte aligned at a public call
+  if (on_stack) std::memcpy(host(sp, static_cast<std::uint32_t>(4 * on_stack)), arguments.data() + 4, 4 * on_stack);
+  for (int r = 0; r < 4; ++r)
+    set_reg(UC_ARM_REG_R0 + r, static_cast<std::size_t>(r) < arguments.size() ? arguments[r] : 0);
+  set_reg(UC_ARM_REG_SP, sp);
+  set_reg(UC_ARM_REG_LR, stacks_base_);
+  stack_top_now_ = top;
+  return run_until_return(procedure);
+}
+
+std::uint32_t ArmCpu::run_until_return(Address pc) {
+  for (;;) {
+    stop_ = Stop::none;
+    const uc_err error = uc_emu_start(uc_, pc, kNoEnd, 0, 0);
+    if (stop_ == Stop::fault) throw CpuFault{stop_what_};
+    if (error == UC_ERR_INSN_INVALID) throw CpuFault{"undefined instruction at " + hex(reg(UC_ARM_REG_PC))};
+    if (error != UC_ERR_OK) throw CpuFault{std::string("processor stopped: ") + uc_strerror(error)};
+    const bool thumb = reg(UC_ARM_REG_CPSR) & kThumbBit;
+    switch (stop_) {
+      case Stop::software_interrupt: {
+        const unsigned number = stop_number_;
+        const Address resume = reg(UC_ARM_REG_PC) | (thumb ? 1 : 0);
+        set_reg(UC_ARM_REG_R0, firmware_.software_interrupt(number));
+        pc = resume;
+        break;
+      }
+      case Stop::firmware_code: {
+        if (stop_address_ == stacks_base_) return reg(UC_ARM_REG_R0);
+        const Address back = reg(UC_ARM_REG_LR);
+        set_reg(UC_ARM_REG_R0, firmware_.firmware_code(stop_address_));
+        pc = back;
+        break;
+      }
+      default:
+        throw CpuFault{"processor stopped at " + hex(reg(UC_ARM_REG_PC))};
+    }
+  }
+}
+
+}  // namespace phonesim::arm

@@ -1,0 +1,133 @@
+// The phone's processor: an ARM926EJ-S, little endian, running the images' own instructions in the phone's 32-bit
+// memory. The firmware stays on the host: a software interrupt or a jump to a firmware address stops the
+// processor, the firmware answers outside the emulator, and the image resumes. So a service may call back into the
+// image (a screen's handler inside the service that opens the screen), and a fault thrown by a service never
+// crosses the emulator's own frames.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+struct uc_struct;
+struct uc_context;
+
+namespace phonesim::arm {
+
+using Address = std::uint32_t;
+
+// A call into the image that ended without returning: the reason, as the fault line says it.
+struct CpuFault {
+  std::string what;
+};
+
+// What answers the image when it leaves its own code. Either may throw; the call then unwinds level by level.
+class Firmware {
+ public:
+  virtual ~Firmware() = default;
+  // `swi number`; its result goes back in r0.
+  virtual std::uint32_t software_interrupt(unsigned number) = 0;
+  // A jump to firmware code declared with `ArmCpu::add_firmware_code`; the result goes back in r0 and the image
+  // goes on at its return address.
+  virtual std::uint32_t firmware_code(Address address) = 0;
+};
+
+class ArmCpu {
+ public:
+  // Calls nest this deep at most (main, a service inside it that opens a screen, the screen's handler, ...).
+  static constexpr int kMaxDepth = 8;
+  // 16 KiB a call: four times the deepest frames measured on the desk build (the chooser's file search, 1.2 KiB)
+  // with room for the settings writer's recursion.
+  static constexpr std::uint32_t kStackSize = 16 * 1024;
+  static constexpr std::uint32_t kGuardSize = 4 * 1024;
+  static constexpr std::uint32_t kPageSize = 4 * 1024;
+
+  ArmCpu(Firmware& firmware, Address stacks_base);
+  ~ArmCpu();
+  ArmCpu(const ArmCpu&) = delete;
+  ArmCpu& operator=(const ArmCpu&) = delete;
+
+  // Maps `size` bytes (whole pages) of zeroed memory at `base`; the host memory behind it.
+  std::uint8_t* map(Address base, std::uint32_t size);
+  // The host bytes behind [address, address + size), or null unless one mapping holds them all.
+  std::uint8_t* host(Address address, std::uint32_t size) const;
+  bool mapped(Address address, std::uint32_t size = 1) const { return host(address, size) != nullptr; }
+  // The phone's address of host bytes inside a mapping; 0 for bytes outside every mapping.
+  Address address_of(const void* host) const;
+
+  // A firmware routine at `address`: the image may call it (it is mapped if it is not yet).
+  void add_firmware_code(Address address);
+
+  // Code the image may run, counted apart; retired code faults when it runs again.
+  int add_code(Address begin, Address end);
+  void retire_code(int id);
+  std::uint64_t instructions(int id) const { return code_[static_cast<std::size_t>(id)].instructions; }
+  // The most stack any call of this code has used, in bytes (sampled at the start of each block).
+  std::uint32_t deepest_stack(int id) const { return code_[static_cast<std::size_t>(id)].deepest_stack; }
+
+  // Calls `procedure` (bit 0: Thumb) with the procedure call standard's arguments: four in registers, the rest on
+  // the stack. Returns r0. Throws CpuFault, or whatever the firmware throws.
+  std::uint32_t call(Address procedure, std::span<const std::uint32_t> arguments);
+  int depth() const { return depth_; }
+  // Whether `address` lies in one of the calls' stacks.
+  bool on_stack(Address address) const {
+    return address >= stacks_base_ + kPageSize && address < stack_top(0) && mapped(address);
+  }
+
+  // Argument `i` of the software interrupt or firmware call being answered: r0-r3, then the caller's stack (0
+  // beyond the stack's top, where no caller put one).
+  std::uint32_t argument(unsigned i) const;
+
+  // Calls that do not return within this much real time fault; measured from the outermost call.
+  void set_time_limit(std::chrono::milliseconds limit) { time_limit_ = limit; }
+
+ private:
+  struct Mapping {
+    Address base;
+    std::uint32_t size;
+    std::uint8_t* host;
+  };
+  struct Code {
+    Address begin;
+    Address end;
+    bool live;
+    std::uint64_t instructions = 0;
+    std::uint32_t deepest_stack = 0;
+  };
+  enum class Stop { none, software_interrupt, firmware_code, fault };
+
+  static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+  static void on_interrupt(uc_struct* uc, std::uint32_t number, void* self);
+  static bool on_bad_access(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value,
+                            void* self);
+  void stop(Stop why, std::string what = {});
+  std::string undeclared_jump(Address at) const;
+  Code* code_at(Address address);
+  Address stack_top(int level) const;
+  std::uint32_t reg(int id) const;
+  void set_reg(int id, std::uint32_t value);
+  std::uint32_t run_until_return(Address pc);
+
+  Firmware& firmware_;
+  uc_struct* uc_ = nullptr;
+  std::vector<Mapping> mappings_;  // by base
+  std::vector<Code> code_;
+  std::size_t last_code_ = 0;
+  std::unordered_set<Address> firmware_code_;
+  Address stacks_base_;
+  uc_context* saved_[kMaxDepth] = {};
+  int depth_ = 0;
+  Address stack_top_now_ = 0;
+  Stop stop_ = Stop::none;
+  std::string stop_what_;
+  Address stop_address_ = 0;
+  unsigned stop_number_ = 0;
+  std::chrono::milliseconds time_limit_{10'000};
+  std::chrono::steady_clock::time_point deadline_;
+  unsigned blocks_since_clock_ = 0;
+};
+
+}  // namespace phonesim::arm

@@ -1,0 +1,206 @@
+// The phone's processor and the loader's reading of ARM images, on a tiny image built for the phone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+#include "phonesim/arm/arm_cpu.h"
+#include "phonesim/arm/arm_image.h"
+
+namespace phonesim::arm {
+namespace {
+
+constexpr Address kBlockBase = 0xA8000000;
+constexpr Address kStacksBase = 0xAC000000;
+constexpr Address kFirmwareRoutine = 0xA0123450;
+
+// Where main's table puts each procedure.
+enum Procedure {
+  kSixArguments, kThumbInterrupt, kArmInterrupt, kNested, kCallFirmware, kWriteTo, kRecurse, kUndefined, kForever
+};
+
+std::vector<std::uint8_t> probe_file() {
+  std::ifstream in(CPU_PROBE_ELF, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Phone : public Firmware {
+ public:
+  std::function<std::uint32_t(unsigned)> on_interrupt;
+  std::vector<unsigned> interrupts;
+  std::vector<Address> routines;
+
+  std::uint32_t software_interrupt(unsigned number) override {
+    interrupts.push_back(number);
+    return on_interrupt ? on_interrupt(number) : cpu.argument(0) * 2;
+  }
+  std::uint32_t firmware_code(Address address) override {
+    routines.push_back(address);
+    return cpu.argument(0) + 100;
+  }
+
+  ArmCpu cpu{*this, kStacksBase};
+};
+
+class ArmProcessor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file = probe_file();
+    ASSERT_FALSE(file.empty()) << CPU_PROBE_ELF;
+    std::string why;
+    ASSERT_TRUE(read_arm_image(file, image, why)) << why;
+    block = phone.cpu.map(kBlockBase, 64 * 1024);
+    place_arm_image(image, file, block, kBlockBase);
+    code = phone.cpu.add_code(kBlockBase, kBlockBase + image.span);
+    const std::uint32_t none[2] = {0, 0};
+    const Address table = phone.cpu.call(kBlockBase + image.main, none);
+    for (int i = 0; i <= kForever; ++i) {
+      std::uint32_t address;
+      std::memcpy(&address, phone.cpu.host(table + 4 * i, 4), 4);
+      procedures.push_back(address);
+    }
+  }
+  std::uint32_t call(Procedure p, std::vector<std::uint32_t> arguments) {
+    return phone.cpu.call(procedures[p], arguments);
+  }
+  std::string fault_of(Procedure p, std::vector<std::uint32_t> arguments) {
+    try {
+      call(p, std::move(arguments));
+    } catch (const CpuFault& fault) {
+      return fault.what;
+    }
+    return "no fault";
+  }
+
+  std::vector<std::uint8_t> file;
+  ArmImageFile image;
+  Phone phone;
+  std::uint8_t* block = nullptr;
+  int code = -1;
+  std::vector<Address> procedures;
+};
+
+TEST_F(ArmProcessor, PlacesRelocatesAndPassesArguments) {
+  for (Address p : procedures) EXPECT_TRUE(p >= kBlockBase && p < kBlockBase + image.span) << std::hex << p;
+  // Arguments in registers and on the stack, a text in the phone's memory, and a global that counts.
+  EXPECT_EQ(call(kSixArguments, {1, 2, 3, 4, 5, 6}), 1u + 4 + 9 + 16 + 25 + 36);
+  std::memcpy(phone.cpu.map(0xA0200000, 4096), "A", 2);
+  EXPECT_EQ(phone.cpu.call(kBlockBase + image.main, std::vector<std::uint32_t>{0, 0xA0200000}), 41u + 'A');
+  EXPECT_EQ(phone.cpu.call(kBlockBase + image.main, std::vector<std::uint32_t>{0, 0xA0200000}), 42u + 'A');
+  EXPECT_GT(phone.cpu.instructions(code), 20u);
+  EXPECT_EQ(phone.cpu.depth(), 0);
+}
+
+TEST_F(ArmProcessor, SoftwareInterruptsAndFirmwareRoutinesAnswerOutsideTheEmulator) {
+  EXPECT_EQ(call(kThumbInterrupt, {21}), 42u);
+  EXPECT_EQ(call(kArmInterrupt, {4}), 8u);
+  EXPECT_EQ(phone.interrupts, (std::vector<unsigned>{0x42, 0x8014}));
+  phone.cpu.add_firmware_code(kFirmwareRoutine);
+  EXPECT_EQ(call(kCallFirmware, {kFirmwareRoutine}), 106u);
+  EXPECT_EQ(call(kCallFirmware, {kFirmwareRoutine | 1}), 106u) << "entered with branch-and-exchange in Thumb";
+  EXPECT_EQ(phone.routines, (std::vector<Address>{kFirmwareRoutine, kFirmwareRoutine}));
+}
+
+TEST_F(ArmProcessor, FirmwareCallsBackIntoTheImageAndFaultsUnwindLevelByLevel) {
+  phone.on_interrupt = [&](unsigned) { return call(kSixArguments, {phone.cpu.argument(0), 0, 0, 0, 0, 1}); };
+  EXPECT_EQ(call(kNested, {10}), 17u) << "the interrupted level's registers come back after the inner call";
+
+  phone.on_interrupt = [&](unsigned) { return call(kWriteTo, {0x10}); };
+  EXPECT_EQ(fault_of(kNested, {1}), "write to 0x00000010, outside the phone's memory");
+  EXPECT_EQ(phone.cpu.depth(), 0);
+
+  phone.on_interrupt = [&](unsigned) -> std::uint32_t { throw CpuFault{"service misused"}; };
+  EXPECT_EQ(fault_of(kNested, {1}), "service misused");
+  phone.on_interrupt = nullptr;
+  EXPECT_EQ(call(kNested, {4}), 9u) << "the processor runs on after a fault";
+}
+
+TEST_F(ArmProcessor, FaultsStopTheCallNotTheEmulator) {
+  phone.cpu.set_time_limit(std::chrono::milliseconds(50));
+  struct Case {
+    Procedure procedure;
+    std::uint32_t argument;
+    const char* fault;
+  } cases[] = {
+      {kWriteTo, 0x50000000, "write to 0x50000000, outside the phone's memory"},
+      {kUndefined, 0, "undefined instruction at "},
+      {kRecurse, 100, "stack overflow"},
+      {kCallFirmware, 0xA8100000, "jump to undeclared address 0xA8100000"},
+      {kCallFirmware, kStacksBase + 0x41, "jump to undeclared address 0xAC000041"},  // mapped, but no code
+      {kForever, 0, "does not return (endless loop?)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    EXPECT_EQ(fault_of(c.procedure, {c.argument}).rfind(c.fault, 0), 0u) << fault_of(c.procedure, {c.argument});
+  }
+  EXPECT_EQ(call(kRecurse, {3}), 6u);
+  EXPECT_GT(phone.cpu.deepest_stack(code), ArmCpu::kStackSize - 1024) << "the overflowing recursion was seen";
+}
+
+TEST_F(ArmProcessor, FreedCodeNeverRunsAgain) {
+  phone.cpu.retire_code(code);
+  EXPECT_EQ(fault_of(kSixArguments, {1, 2, 3, 4, 5, 6}).rfind("instruction of a freed image", 0), 0u);
+  // The same memory placed anew is live code again.
+  place_arm_image(image, file, block, kBlockBase);
+  phone.cpu.add_code(kBlockBase, kBlockBase + image.span);
+  EXPECT_EQ(call(kSixArguments, {1, 0, 0, 0, 0, 0}), 1u);
+}
+
+// ---- the loader's refusals
+
+void patch(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, std::size_t size) {
+  std::memcpy(bytes.data() + at, &value, size);
+}
+
+TEST(ArmImageFile, RefusesWhatItCannotPlace) {
+  const std::vector<std::uint8_t> good = probe_file();
+  ASSERT_GT(good.size(), 52u);
+  std::uint32_t phoff = 0;
+  std::memcpy(&phoff, good.data() + 28, 4);
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> spoil;
+    const char* why;
+  } cases[] = {
+      {"empty", [](auto& b) { b.clear(); }, "not an ELF image"},
+      {"truncated", [](auto& b) { b.resize(600); }, "truncated"},
+      {"64-bit", [](auto& b) { b[4] = 2; }, "not a little-endian 32-bit ARM image"},
+      {"another machine", [](auto& b) { patch(b, 18, 3, 2); }, "not a little-endian 32-bit ARM image"},
+      {"fixed address", [](auto& b) { patch(b, 16, 2, 2); }, "not a position-independent image"},
+      {"a huge segment", [&](auto& b) { patch(b, phoff + 20, 64u << 20, 4); }, "does not fit in the phone's memory"},
+      {"a segment past the file", [&](auto& b) { patch(b, phoff + 4, 0x7FFFFFF0, 4); }, "truncated segment"},
+      {"an interpreter", [&](auto& b) { patch(b, phoff, 3, 4); }, "a segment the loader does not take"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bytes = good;
+    c.spoil(bytes);
+    ArmImageFile image;
+    std::string why;
+    EXPECT_FALSE(read_arm_image(bytes, image, why));
+    EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+    EXPECT_EQ(image.span, 0u);
+  }
+}
+
+TEST(ArmImageFile, RefusesRelocationsItDoesNotTake) {
+  std::vector<std::uint8_t> bytes = probe_file();
+  ArmImageFile image;
+  std::string why;
+  ASSERT_TRUE(read_arm_image(bytes, image, why)) << why;
+  // The first relocation as the file holds it: where it applies, then its type.
+  std::uint8_t entry[8] = {0, 0, 0, 0, 0x17, 0, 0, 0};
+  const std::uint32_t first = image.link_base + image.relocations[0].block_offset;
+  std::memcpy(entry, &first, 4);
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(entry), std::end(entry));
+  ASSERT_NE(at, bytes.end());
+  at[4] = 28;  // a branch relocation: resolved at link time, never by a loader
+  EXPECT_FALSE(read_arm_image(bytes, image, why));
+  EXPECT_EQ(why, "relocation of type 28, which the loader does not take");
+}
+
+}  // namespace
+}  // namespace phonesim::arm

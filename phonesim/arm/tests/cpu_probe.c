@@ -1,0 +1,58 @@
+// A tiny phone image for the processor's tests: main hands out a table of procedures, each of which leaves its
+// code in one way (a software interrupt, a firmware routine, a nested call) or misuses the phone.
+typedef unsigned word;
+typedef word (*procedure)(word);
+
+static int starts = 40;  // a global: each placed copy counts its own starts
+
+static word six_arguments(word a, word b, word c, word d, word e, word f) {
+  return a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f;
+}
+
+__attribute__((naked, noinline)) static word thumb_interrupt(word x) {
+  (void)x;
+  __asm__ volatile("swi 0x42\n bx lr");
+}
+
+__attribute__((naked, noinline, target("arm"))) static word arm_interrupt(word x) {
+  (void)x;
+  __asm__ volatile("swi 0x8014\n bx lr");
+}
+
+// Asks the firmware, which calls back into six_arguments before it answers.
+static word nested(word x) { return thumb_interrupt(x) + 1; }
+
+static word call_firmware(word address) { return ((procedure)address)(5) + 1; }
+
+static word write_to(word address) {
+  *(volatile word*)address = 1;
+  return 0;
+}
+
+static word recurse(word depth) {
+  volatile char frame[512];
+  frame[0] = (char)depth;
+  return depth == 0 ? frame[0] : recurse(depth - 1) + frame[0];
+}
+
+__attribute__((naked, noinline)) static word undefined_instruction(word x) {
+  (void)x;
+  __asm__ volatile(".inst.n 0xde00\n bx lr");
+}
+
+static word forever(word x) {
+  volatile word spin = x;
+  for (;;) ++spin;
+  return spin;
+}
+
+static const void* const procedures[] = {
+    six_arguments, thumb_interrupt, arm_interrupt, nested, call_firmware, write_to, recurse, undefined_instruction,
+    forever,
+};
+
+int main(const char* name, const char* argument) {
+  (void)name;
+  if (argument) return ++starts + argument[0];
+  return (int)procedures;
+}

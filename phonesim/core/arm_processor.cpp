@@ -1,0 +1,193 @@
+// The phone's images on the emulated ARM926: placed in a block of the firmware's heap in the phone's 32-bit
+// memory, their software interrupts and calls of firmware routines answered by the same services as on the desk.
+#include <cstring>
+#include <map>
+
+#include "phonesim/arm/arm_cpu.h"
+#include "phonesim/arm/arm_image.h"
+#include "phonesim/core/phone.h"
+#include "phonesim/core/processor.h"
+
+namespace phonesim {
+
+namespace {
+
+using arm::Address;
+
+// The phone's memory map. The heap holds the placed images and everything the firmware hands out; the stacks
+// lie apart, each with an unmapped guard below it; the firmware's routines are code addresses that trap.
+constexpr Address kHeapBase = 0xA8000000;
+constexpr std::uint32_t kHeapSize = 16u << 20;
+constexpr Address kStacksBase = 0xAC000000;
+constexpr Address kRoutinesBase = 0xA0001000;  // one word per service number
+// Blocks are aligned for any record: eight bytes, as the procedure call standard aligns doubles.
+constexpr std::uint32_t kAlignment = 8;
+
+// The firmware's heap: first fit over free ranges, neighbours merged on release.
+class HeapSpace {
+ public:
+  HeapSpace(Address base, std::uint32_t size) { free_[base] = size; }
+  Address allocate(std::uint32_t size) {
+    size = (size + kAlignment - 1) & ~(kAlignment - 1);
+    for (auto it = free_.begin(); it != free_.end(); ++it) {
+      if (it->second < size) continue;
+      const Address block = it->first;
+      if (it->second > size) free_[block + size] = it->second - size;
+      free_.erase(it);
+      used_[block] = size;
+      return block;
+    }
+    return 0;
+  }
+  void release(Address block) {
+    auto used = used_.find(block);
+    if (used == used_.end()) return;
+    auto it = free_.emplace(block, used->second).first;
+    used_.erase(used);
+    if (auto next = std::next(it); next != free_.end() && it->first + it->second == next->first) {
+      it->second += next->second;
+      free_.erase(next);
+    }
+    if (it != free_.begin()) {
+      auto previous = std::prev(it);
+      if (previous->first + previous->second == it->first) {
+        previous->second += it->second;
+        free_.erase(it);
+      }
+    }
+  }
+
+ private:
+  std::map<Address, std::uint32_t> free_;
+  std::map<Address, std::uint32_t> used_;
+};
+
+class ArmMemory : public Memory {
+ public:
+  explicit ArmMemory(arm::ArmCpu& cpu) : cpu_(cpu), heap_(kHeapBase, kHeapSize) { cpu_.map(kHeapBase, kHeapSize); }
+  std::uint8_t* host(fw::word address, std::size_t size) override {
+    if (address < kLowestAddress || address > 0xFFFFFFFFu || size > 0xFFFFFFFFu - address) return nullptr;
+    return cpu_.host(static_cast<Address>(address), static_cast<std::uint32_t>(size));
+  }
+  fw::word address(const void* host) override { return cpu_.address_of(host); }
+  void* allocate(std::size_t size) override {
+    if (size > kHeapSize) return nullptr;
+    const Address block = heap_.allocate(static_cast<std::uint32_t>(size ? size : 1));
+    return block ? cpu_.host(block, 1) : nullptr;
+  }
+  void release(void* block) override { heap_.release(cpu_.address_of(block)); }
+
+ private:
+  arm::ArmCpu& cpu_;
+  HeapSpace heap_;
+};
+
+struct ArmImage : Image {
+  ArmImage(arm::ArmCpu& cpu, Memory& memory) : cpu(cpu), memory(memory) {}
+  ~ArmImage() override {
+    retire();
+    memory.release(block);
+  }
+  void retire() override {
+    if (code >= 0) cpu.retire_code(code);
+  }
+  std::int32_t call(fw::word procedure, std::initializer_list<fw::word> arguments) override {
+    std::uint32_t words[4] = {};
+    std::size_t count = 0;
+    for (fw::word argument : arguments) words[count++] = static_cast<std::uint32_t>(argument);
+    try {
+      return static_cast<std::int32_t>(cpu.call(static_cast<Address>(procedure), {words, count}));
+    } catch (const arm::CpuFault& fault) {
+      throw Fault{fault.what};
+    }
+  }
+
+  arm::ArmCpu& cpu;
+  Memory& memory;
+  void* block = nullptr;
+  int code = -1;
+};
+
+class ArmProcessor : public Processor, public arm::Firmware {
+ public:
+  explicit ArmProcessor(Phone& phone) : phone_(phone), cpu_(*this, kStacksBase), memory_(cpu_) {}
+  Memory& memory() override { return memory_; }
+
+  std::unique_ptr<Image> place(const std::string& path, const std::string& name, std::string& why) override {
+    std::vector<std::uint8_t> file;
+    if (!read_image_file(path, file)) {
+      why = "no image " + path;
+      return nullptr;
+    }
+    arm::ArmImageFile layout;
+    if (!arm::read_arm_image(file, layout, why)) return nullptr;
+    auto image = std::make_unique<ArmImage>(cpu_, memory_);
+    // The image's block is the firmware heap's like any other: the image frees it through the free routine.
+    image->block = memory_.allocate(layout.span);
+    if (!image->block) {
+      why = "does not fit in the phone's memory";
+      return nullptr;
+    }
+    const Address base = cpu_.address_of(image->block);
+    arm::place_arm_image(layout, file, static_cast<std::uint8_t*>(image->block), base);
+    image->name = name;
+    image->begin = base;
+    image->end = base + layout.span;
+    image->main = base + layout.main;
+    image->code = cpu_.add_code(base, base + layout.span);
+    placed_.push_back({name, image->code});
+    return image;
+  }
+
+  fw::word routine(unsigned service, fw::word) override {
+    const Address address = kRoutinesBase + 4 * service;
+    if (routines_.emplace(address, service).second) cpu_.add_firmware_code(address);
+    return address;
+  }
+  void add_entry(std::uint32_t address) override {
+    cpu_.add_firmware_code(address);
+    entries_[address & ~1u] = address;
+  }
+  void publish_word(std::uint32_t address, std::uint32_t value) override {
+    std::uint8_t* at = cpu_.host(address, 4);
+    if (!at) at = cpu_.map(address & ~(arm::ArmCpu::kPageSize - 1), arm::ArmCpu::kPageSize) + (address & (arm::ArmCpu::kPageSize - 1));
+    std::memcpy(at, &value, 4);
+  }
+
+  std::vector<Placed> placed() const override {
+    std::vector<Placed> all;
+    for (const auto& [name, code] : placed_) all.push_back({name, std::to_string(cpu_.instructions(code))});
+    return all;
+  }
+  void set_time_limit(std::chrono::milliseconds limit) override { cpu_.set_time_limit(limit); }
+  bool on_stack(fw::word address) const override { return cpu_.on_stack(static_cast<Address>(address)); }
+
+  // ---- arm::Firmware
+  std::uint32_t software_interrupt(unsigned number) override { return door(number); }
+  std::uint32_t firmware_code(Address address) override {
+    if (auto routine = routines_.find(address); routine != routines_.end()) return door(routine->second);
+    const fw::word entered = entries_.at(address);
+    return static_cast<std::uint32_t>(phone_.door(fw::kEnterAddress, &entered, 1));
+  }
+
+ private:
+  // Up to eight words: four in registers, the rest from the caller's stack as far as the stack goes.
+  std::uint32_t door(unsigned number) {
+    fw::word words[8];
+    for (unsigned i = 0; i < 8; ++i) words[i] = cpu_.argument(i);
+    return static_cast<std::uint32_t>(phone_.door(number, words, 8));
+  }
+
+  Phone& phone_;
+  arm::ArmCpu cpu_;
+  ArmMemory memory_;
+  std::map<Address, unsigned> routines_;
+  std::map<Address, std::uint32_t> entries_;  // by code address: each as declared, odd for Thumb code
+  std::vector<std::pair<std::string, int>> placed_;
+};
+
+}  // namespace
+
+std::unique_ptr<Processor> make_arm_processor(Phone& phone) { return std::make_unique<ArmProcessor>(phone); }
+
+}  // namespace phonesim

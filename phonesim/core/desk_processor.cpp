@@ -1,0 +1,165 @@
+// The desk: each image is a host shared object run by the host's own processor, in the process's own memory.
+#include <dlfcn.h>
+#include <link.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "phonesim/core/phone.h"
+#include "phonesim/core/processor.h"
+
+namespace phonesim {
+
+namespace {
+
+struct DeskImage : Image {
+  void* handle = nullptr;
+  int memory_file = -1;  // kept open while placed: the loader knows images by the path it opened
+
+  ~DeskImage() override {
+    if (handle) dlclose(handle);
+    if (memory_file >= 0) ::close(memory_file);
+  }
+
+  std::int32_t call(fw::word procedure, std::initializer_list<fw::word> arguments) override {
+    // Every argument is a pointer or an int: the desk's calling convention passes each in the same register
+    // whatever its declared type, so one shape of procedure serves them all, as the phone's registers do.
+    using Procedure = fw::word (*)(fw::word, fw::word, fw::word, fw::word);
+    fw::word words[4] = {};
+    std::copy(arguments.begin(), arguments.begin() + std::min<std::size_t>(arguments.size(), 4), words);
+    return static_cast<std::int32_t>(reinterpret_cast<Procedure>(procedure)(words[0], words[1], words[2], words[3]));
+  }
+};
+
+// A copy of the image in its own memory file: the dynamic loader then maps it anew, with fresh globals, however
+// many copies already run.
+int copy_to_memory_file(const std::string& path, const std::string& name) {
+  std::vector<std::uint8_t> bytes;
+  if (!read_image_file(path, bytes)) return -1;
+  const int fd = memfd_create(name.c_str(), MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ::close(fd);
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return fd;
+}
+
+struct Extent {
+  std::uintptr_t base;
+  std::uintptr_t begin = ~std::uintptr_t{0};
+  std::uintptr_t end = 0;
+};
+
+int find_extent(dl_phdr_info* info, std::size_t, void* data) {
+  auto* extent = static_cast<Extent*>(data);
+  if (info->dlpi_addr != extent->base) return 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const auto& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD) continue;
+    extent->begin = std::min<std::uintptr_t>(extent->begin, info->dlpi_addr + ph.p_vaddr);
+    extent->end = std::max<std::uintptr_t>(extent->end, info->dlpi_addr + ph.p_vaddr + ph.p_memsz);
+  }
+  return 1;
+}
+
+// Whether the host can read these bytes, asked of the kernel so that a wild address costs no crash.
+bool host_readable(fw::word address, std::size_t size) {
+  char probe;
+  for (fw::word at : {address, address + (size ? size - 1 : 0)}) {
+    iovec local{&probe, 1};
+    iovec remote{reinterpret_cast<void*>(at), 1};
+    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != 1) return false;
+  }
+  return true;
+}
+
+// The process's own memory: what the firmware handed out, the images, and whatever else the host can read.
+class DeskMemory : public Memory {
+ public:
+  explicit DeskMemory(Phone& phone) : phone_(phone) {}
+  std::uint8_t* host(fw::word address, std::size_t size) override {
+    if (address < kLowestAddress) return nullptr;
+    if (!phone_.known_memory(address, size) && !host_readable(address, size)) return nullptr;
+    return reinterpret_cast<std::uint8_t*>(address);
+  }
+  fw::word address(const void* host) override { return reinterpret_cast<fw::word>(host); }
+  void* allocate(std::size_t size) override { return std::malloc(size == 0 ? 1 : size); }
+  void release(void* block) override { std::free(block); }
+
+ private:
+  Phone& phone_;
+};
+
+class DeskProcessor : public Processor {
+ public:
+  // Made on the thread that runs the images: its stack is theirs.
+  explicit DeskProcessor(Phone& phone) : memory_(phone) {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &low, &size) == 0) {
+      stack_low_ = reinterpret_cast<fw::word>(low);
+      stack_high_ = stack_low_ + size;
+    }
+    pthread_attr_destroy(&attributes);
+  }
+  Memory& memory() override { return memory_; }
+
+  std::unique_ptr<Image> place(const std::string& path, const std::string& name, std::string& why) override {
+    const int fd = copy_to_memory_file(path, name);
+    if (fd < 0) {
+      why = "no image " + path;
+      return nullptr;
+    }
+    auto image = std::make_unique<DeskImage>();
+    image->memory_file = fd;
+    image->handle = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!image->handle) {
+      const char* error = dlerror();
+      why = std::string("not a loadable image: ") + (error ? error : "?");
+      return nullptr;
+    }
+    link_map* map = nullptr;
+    dlinfo(image->handle, RTLD_DI_LINKMAP, &map);
+    image->name = name;
+    image->main = reinterpret_cast<fw::word>(dlsym(image->handle, "main"));
+    Extent extent{map ? map->l_addr : 0};
+    dl_iterate_phdr(find_extent, &extent);
+    image->begin = extent.begin;
+    image->end = extent.end;
+    if (!image->main || extent.end == 0) {
+      why = "image has no main";
+      return nullptr;
+    }
+    placed_.push_back({name, "-"});
+    return image;
+  }
+
+  fw::word routine(unsigned, fw::word desk_routine) override { return desk_routine; }
+  void add_entry(std::uint32_t) override {}
+  std::vector<Placed> placed() const override { return placed_; }
+  bool on_stack(fw::word address) const override { return address >= stack_low_ && address < stack_high_; }
+
+ private:
+  DeskMemory memory_;
+  std::vector<Placed> placed_;
+  fw::word stack_low_ = 0;
+  fw::word stack_high_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Processor> make_desk_processor(Phone& phone) { return std::make_unique<DeskProcessor>(phone); }
+
+}  // namespace phonesim

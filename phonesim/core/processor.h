@@ -1,0 +1,46 @@
+// The processor the deliverables run on: the memory they see, the loader that places them in it, and the
+// firmware's code addresses they may call. The desk runs them on the host's own processor; the ARM back end on
+// an emulated ARM926 in the phone's own memory.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/firmware.h"
+#include "phonesim/core/images.h"
+#include "phonesim/core/memory.h"
+
+namespace phonesim {
+
+class Phone;
+
+class Processor {
+ public:
+  virtual ~Processor() = default;
+  virtual Memory& memory() = 0;
+  // Places the image file at `path`; null, with why, when it cannot be placed.
+  virtual std::unique_ptr<Image> place(const std::string& path, const std::string& name, std::string& why) = 0;
+  // The address a deliverable calls for the firmware routine of `service` (the desk's: `desk_routine`).
+  virtual fw::word routine(unsigned service, fw::word desk_routine) = 0;
+  // A word of the firmware at a fixed address, where images that read it in place find it.
+  virtual void publish_word(std::uint32_t, std::uint32_t) {}
+  // A firmware entry point a deliverable may call; it reaches the firmware as service fw::kEnterAddress.
+  virtual void add_entry(std::uint32_t address) = 0;
+  // Each image placed since the start, and the instructions its code has run ("-" where nobody counts).
+  struct Placed {
+    std::string name;
+    std::string instructions;
+  };
+  virtual std::vector<Placed> placed() const = 0;
+  // Whether `address` lies in the stack deliverable code runs on.
+  virtual bool on_stack(fw::word address) const = 0;
+  // Deliverable code that does not return within this much real time faults (the desk has a watchdog of its own).
+  virtual void set_time_limit(std::chrono::milliseconds) {}
+};
+
+std::unique_ptr<Processor> make_desk_processor(Phone& phone);
+std::unique_ptr<Processor> make_arm_processor(Phone& phone);
+
+}  // namespace phonesim

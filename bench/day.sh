@@ -38,16 +38,36 @@ if [ -d "$arm_elf" ]; then
   sed 's/^quit$/dump cpu\nquit/' "$here/day/day.phs" > "$work/arm_day.phs"
   scripts+=("$work/arm_day.phs")
   cpus+=(arm)
+  # The same day with the debugger attached and a breakpoint waiting in an image that never runs.
+  if command -v gdb-multiarch > /dev/null; then
+    names+=(arm_gdb_day)
+    scripts+=("$work/arm_day.phs")
+    cpus+=(arm-gdb)
+  fi
 fi
 
 # One run of SCRIPT on CPU: milliseconds of wall time and peak memory in KiB; the card is fresh for every run.
 run_once() {
   rm -rf "$work/disk4" "$work/disk0" && cp -r "$work/card" "$work/disk4" && mkdir "$work/disk0"
-  local start end images=$elf
-  [ "$2" = arm ] && images=$arm_elf
+  local start end images=$elf cpu=$2 debugger=() gdb_pid=
+  [ "$cpu" != desk ] && images=$arm_elf
+  if [ "$cpu" = arm-gdb ]; then
+    cpu=arm
+    debugger=(--gdb $((20000 + $$ % 20000)))
+  fi
   start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$work/rss" "$phonesim" --cpu "$2" --elf "$images" --disk0 "$work/disk0" \
-    --disk4 "$work/disk4" "$1" > "$work/log" || { echo "phonesim failed on $1" >&2; tail "$work/log" >&2; exit 1; }
+  /usr/bin/time -f %M -o "$work/rss" "$phonesim" --cpu "$cpu" --elf "$images" --disk0 "$work/disk0" \
+    --disk4 "$work/disk4" "${debugger[@]}" "$1" > "$work/log" &
+  local sim_pid=$!
+  if [ ${#debugger[@]} -gt 0 ]; then
+    for _ in $(seq 100); do ss -ltn | grep -q "127.0.0.1:${debugger[1]} " && break; sleep 0.01; done
+    gdb-multiarch -nx -batch -iex 'set debuginfod enabled off' -ex "set solib-search-path $arm_elf" \
+      -ex 'set breakpoint pending on' -ex "target remote 127.0.0.1:${debugger[1]}" -ex 'break Free_FLIST' \
+      -ex continue < /dev/null > "$work/gdb.log" 2>&1 &
+    gdb_pid=$!
+  fi
+  wait "$sim_pid" || { echo "phonesim failed on $1" >&2; tail "$work/log" >&2; exit 1; }
+  [ -n "$gdb_pid" ] && wait "$gdb_pid"
   [ "$2" = arm ] && grep '^| ' "$work/log" > "$work/instructions"
   end=$(date +%s%N)
   echo "$(((end - start) / 1000000)) $(cat "$work/rss")"
@@ -78,6 +98,8 @@ echo "day under 2 s:         $([ "${med[day]}" -lt 2000 ] && echo yes || echo NO
 [ -n "${med[arm_day]:-}" ] || exit 0
 echo "arm_day / day:         $(ratio "${med[arm_day]}" "${med[day]}")   (the day on the phone's processor against the desk)"
 echo "arm_day under 5 s:     $([ "${med[arm_day]}" -lt 5000 ] && echo yes || echo NO)"
+[ -n "${med[arm_gdb_day]:-}" ] &&
+  echo "arm_gdb_day / arm_day: $(ratio "${med[arm_gdb_day]}" "${med[arm_day]}")   (a debugger attached, a breakpoint never reached: 1.10 at most)"
 # The phone's own time: instructions at 104 MHz, 1.5 cycles each (Thumb code on the ARM926: most instructions take
 # one cycle, loads, stores and taken branches more).
 echo

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     }
   }
   // The debugger stops and steps the emulated ARM processor; desk images run as the host's own code.
-  if (gdb_port) return usage("--gdb needs the ARM processor (--cpu arm)");
+  if (gdb_port && options.cpu != "arm") return usage("--gdb needs the ARM processor (--cpu arm)");
   // The phone's own images are built apart from the desk's.
   if (options.cpu == "arm" && !elf_given) options.elf_dir = "build/arm-elf";
   for (const std::string* folder : {&options.disk0, options.disk4 ? &*options.disk4 : nullptr})
@@ -79,6 +79,16 @@ int main(int argc, char** argv) {
   phonesim::Phone phone(options);
   phonesim::attach_devices(phone);
   phonesim::Script script(phone, shots);
+  std::optional<phonesim::gdb::Listener> listener;
+  if (gdb_port) {
+    listener.emplace(*gdb_port);
+    if (!listener->open()) {
+      std::cerr << "phonesim: " << listener->why() << "\n";
+      return 2;
+    }
+    // The phone stands still until the debugger has come.
+    phone.processor().debug(*listener);
+  }
 
   phonesim::Script::Status status = phonesim::Script::kOk;
   if (!script_path.empty() && script_path != "-") {
@@ -90,6 +100,7 @@ int main(int argc, char** argv) {
   }
   if (status == phonesim::Script::kExpectFailed || status == phonesim::Script::kBadLine) {
     phone.log.flush();
+    phone.processor().ended(status);
     return status;
   }
   if (window && !script.quit_seen()) {
@@ -99,5 +110,7 @@ int main(int argc, char** argv) {
   }
   if (!script.quit_seen()) phone.quit();
   phone.log.flush();
-  return phone.faulted() ? phonesim::Script::kFaulted : phonesim::Script::kOk;
+  const int result = phone.faulted() ? phonesim::Script::kFaulted : phonesim::Script::kOk;
+  phone.processor().ended(result);
+  return result;
 }

@@ -140,11 +140,12 @@ std::uint32_t ArmCpu::reg(int id) const {
 
 void ArmCpu::set_reg(int id, std::uint32_t value) { uc_reg_write(uc_, id, &value); }
 
-void ArmCpu::stop(Stop why, std::string what) {
+void ArmCpu::stop(Stop why, std::string what, std::optional<Debugging::Halt> fault_as) {
   // The first reason counts: the processor may go on a step before it stops.
   if (stop_ == Stop::none) {
     stop_ = why;
     stop_what_ = std::move(what);
+    fault_halt_ = fault_as;
   }
   uc_emu_stop(uc_);
 }
@@ -157,8 +158,8 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
     return self.stop(Stop::firmware_code);
   }
   Code* code = self.code_at(at);
-  if (!code) return self.stop(Stop::fault, self.undeclared_jump(at));
-  if (!code->live) return self.stop(Stop::fault, "instruction of a freed image at " + hex(at));
+  if (!code) return self.stop(Stop::fault, self.undeclared_jump(at), Debugging::Halt::bad_access);
+  if (!code->live) return self.stop(Stop::fault, "instruction of a freed image at " + hex(at), Debugging::Halt::bad_access);
   int ids[2] = {UC_ARM_REG_CPSR, UC_ARM_REG_SP};
   std::uint32_t cpsr = 0, sp = 0;
   void* values[2] = {&cpsr, &sp};
@@ -168,6 +169,10 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
   if (++self.blocks_since_clock_ == kBlocksPerClockRead) {
     self.blocks_since_clock_ = 0;
     if (std::chrono::steady_clock::now() > self.deadline_) self.stop(Stop::fault, "does not return (endless loop?)");
+    if (self.debugging_ && self.debugging_->interrupted()) {
+      self.halt_ = Debugging::Halt::interrupt;
+      self.stop(Stop::debug);
+    }
   }
 }
 
@@ -178,14 +183,14 @@ void ArmCpu::on_interrupt(uc_struct*, std::uint32_t number, void* data) {
     // The interrupt's number is in the instruction just run: 24 bits in ARM code, 8 in Thumb code.
     const bool thumb = self.reg(UC_ARM_REG_CPSR) & kThumbBit;
     const std::uint8_t* insn = self.host(pc - (thumb ? 2 : 4), thumb ? 2 : 4);
-    if (!insn) return self.stop(Stop::fault, "software interrupt outside the image");
+    if (!insn) return self.stop(Stop::fault, "software interrupt outside the image", Debugging::Halt::bad_access);
     std::uint32_t word = 0;
     std::memcpy(&word, insn, thumb ? 2 : 4);
     self.stop_number_ = thumb ? (word & 0xFF) : (word & 0xFFFFFF);
     return self.stop(Stop::software_interrupt);
   }
-  if (number == kUndefinedInstruction) return self.stop(Stop::fault, "undefined instruction at " + hex(pc));
-  self.stop(Stop::fault, "processor exception " + std::to_string(number) + " at " + hex(pc));
+  if (number == kUndefinedInstruction) return self.stop(Stop::fault, "undefined instruction at " + hex(pc), Debugging::Halt::bad_instruction);
+  self.stop(Stop::fault, "processor exception " + std::to_string(number) + " at " + hex(pc), Debugging::Halt::bad_instruction);
 }
 
 bool ArmCpu::on_bad_access(uc_struct*, int type, std::uint64_t address, int, std::int64_t, void* data) {
@@ -193,12 +198,13 @@ bool ArmCpu::on_bad_access(uc_struct*, int type, std::uint64_t address, int, std
   const auto at = static_cast<Address>(address);
   const bool in_guard = at >= self.stacks_base_ + kPageSize && at < self.stack_top(0) && !self.mapped(at);
   if (in_guard && type != UC_MEM_FETCH_UNMAPPED) {
-    self.stop(Stop::fault, "stack overflow");
+    self.stop(Stop::fault, "stack overflow", Debugging::Halt::bad_access);
   } else if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
-    self.stop(Stop::fault, self.undeclared_jump(at));
+    self.stop(Stop::fault, self.undeclared_jump(at), Debugging::Halt::bad_access);
   } else {
     const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
-    self.stop(Stop::fault, std::string(write ? "write to " : "read of ") + hex(at) + ", outside the phone's memory");
+    self.stop(Stop::fault, std::string(write ? "write to " : "read of ") + hex(at) + ", outside the phone's memory",
+              Debugging::Halt::bad_access);
   }
   return false;
 }
@@ -249,11 +255,17 @@ std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arg
 }
 
 std::uint32_t ArmCpu::run_until_return(Address pc) {
+  bool stepping = false;
   for (;;) {
     stop_ = Stop::none;
-    const uc_err error = uc_emu_start(uc_, pc, kNoEnd, 0, 0);
-    if (stop_ == Stop::fault) throw CpuFault{stop_what_};
-    if (error == UC_ERR_INSN_INVALID) throw CpuFault{"undefined instruction at " + hex(reg(UC_ARM_REG_PC))};
+    const uc_err error = uc_emu_start(uc_, pc, kNoEnd, 0, stepping ? 1 : 0);
+    if (stop_ == Stop::fault || error == UC_ERR_INSN_INVALID) {
+      const std::string what = stop_ == Stop::fault ? stop_what_ : "undefined instruction at " + hex(reg(UC_ARM_REG_PC));
+      const auto seen_as = stop_ == Stop::fault ? fault_halt_ : Debugging::Halt::bad_instruction;
+      // The person sees the faulting instruction before the call unwinds.
+      if (debugging_ && seen_as) halt(*seen_as);
+      throw CpuFault{what};
+    }
     if (error != UC_ERR_OK) throw CpuFault{std::string("processor stopped: ") + uc_strerror(error)};
     const bool thumb = reg(UC_ARM_REG_CPSR) & kThumbBit;
     switch (stop_) {
@@ -271,10 +283,98 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
         pc = back;
         break;
       }
+      case Stop::none:
+        // A single instruction ran.
+        if (!stepping) throw CpuFault{"processor stopped at " + hex(reg(UC_ARM_REG_PC))};
+        halt_ = Debugging::Halt::step;
+        [[fallthrough]];
+      case Stop::debug:
+        stepping = halt(halt_);
+        pc = reg(UC_ARM_REG_PC) | ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 1 : 0);
+        continue;
       default:
         throw CpuFault{"processor stopped at " + hex(reg(UC_ARM_REG_PC))};
     }
+    // A step over a service call or a firmware routine ends where the image goes on.
+    if (stepping && debugging_) {
+      stepping = halt(Debugging::Halt::step);
+      pc = reg(UC_ARM_REG_PC) | ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 1 : 0);
+    }
   }
+}
+
+bool ArmCpu::halt(Debugging::Halt why) {
+  if (!debugging_) return false;
+  const bool step = debugging_->halted(why);
+  deadline_ = std::chrono::steady_clock::now() + time_limit_;
+  // The instruction the processor stands on runs once without stopping again, if a breakpoint stands there.
+  const Address at = reg(UC_ARM_REG_PC);
+  resume_over_.reset();
+  if (breakpoints_.count(at)) resume_over_ = at;
+  return step && debugging_;
+}
+
+void ArmCpu::on_breakpoint(uc_struct*, std::uint64_t address, std::uint32_t, void* data) {
+  auto& self = *static_cast<ArmCpu*>(data);
+  const auto at = static_cast<Address>(address);
+  if (self.resume_over_ == at) {
+    self.resume_over_.reset();
+    return;
+  }
+  if (!self.debugging_ || !self.breakpoints_.count(at)) return;
+  self.halt_ = Debugging::Halt::breakpoint;
+  self.stop(Stop::debug);
+}
+
+bool ArmCpu::add_breakpoint(Address address) {
+  // Anywhere the processor may fetch from: the debugger also breaks on the firmware's return addresses.
+  if (!mapped(address)) return false;
+  if (breakpoints_.count(address)) return true;
+  uc_hook hook;
+  if (uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&ArmCpu::on_breakpoint), this, address,
+                  address) != UC_ERR_OK)
+    return false;
+  breakpoints_[address] = hook;
+  // Code already translated would run past the new hook.
+  forget_code(address, 4);
+  return true;
+}
+
+bool ArmCpu::remove_breakpoint(Address address) {
+  auto it = breakpoints_.find(address);
+  if (it == breakpoints_.end()) return false;
+  uc_hook_del(uc_, it->second);
+  breakpoints_.erase(it);
+  forget_code(address, 4);
+  return true;
+}
+
+void ArmCpu::forget_code(Address address, std::uint32_t size) {
+  uc_ctl_remove_cache(uc_, std::uint64_t{address}, std::uint64_t{address} + size);
+}
+
+void ArmCpu::remove_breakpoints() {
+  while (!breakpoints_.empty()) remove_breakpoint(breakpoints_.begin()->first);
+}
+
+namespace {
+
+int core_register_id(int number) {
+  constexpr int ids[] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3, UC_ARM_REG_R4,  UC_ARM_REG_R5,
+                         UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                         UC_ARM_REG_R12, UC_ARM_REG_SP,  UC_ARM_REG_LR,  UC_ARM_REG_PC, UC_ARM_REG_CPSR};
+  return number >= 0 && number < static_cast<int>(std::size(ids)) ? ids[number] : -1;
+}
+
+}  // namespace
+
+std::uint32_t ArmCpu::core_register(int number) const {
+  const int id = core_register_id(number);
+  return id < 0 ? 0 : reg(id);
+}
+
+void ArmCpu::set_core_register(int number, std::uint32_t value) {
+  if (const int id = core_register_id(number); id >= 0) set_reg(id, value);
 }
 
 }  // namespace phonesim::arm

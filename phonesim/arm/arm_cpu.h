@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -33,6 +35,19 @@ class Firmware {
   // A jump to firmware code declared with `ArmCpu::add_firmware_code`; the result goes back in r0 and the image
   // goes on at its return address.
   virtual std::uint32_t firmware_code(Address address) = 0;
+};
+
+// The debugger's hold on the processor. halted() is called with the processor standing still (outside the
+// emulator, so it may read and change everything): at a breakpoint or the end of a step (pc on the instruction not
+// yet run), when interrupted() said so, or at a fault before the fault unwinds. It returns whether to run a single
+// instruction next.
+class Debugging {
+ public:
+  enum class Halt { breakpoint, step, interrupt, bad_access, bad_instruction };
+  virtual ~Debugging() = default;
+  virtual bool halted(Halt why) = 0;
+  // Asked every so many blocks while the processor runs; never waits.
+  virtual bool interrupted() = 0;
 };
 
 class ArmCpu {
@@ -81,6 +96,18 @@ class ArmCpu {
   // beyond the stack's top, where no caller put one).
   std::uint32_t argument(unsigned i) const;
 
+  // The debugger, or null. Without one no breakpoint stands and nothing is asked.
+  void set_debugging(Debugging* debugging) { debugging_ = debugging; }
+  // Breakpoints at instruction addresses (even, ARM or Thumb alike); each costs only the code that reaches it.
+  bool add_breakpoint(Address address);
+  bool remove_breakpoint(Address address);
+  void remove_breakpoints();
+  // Bytes of code were changed from outside (the debugger wrote them): what was translated of them goes.
+  void forget_code(Address address, std::uint32_t size);
+  // r0-r12, sp, lr, pc as 0-15, cpsr as 16.
+  std::uint32_t core_register(int number) const;
+  void set_core_register(int number, std::uint32_t value);
+
   // Calls that do not return within this much real time fault; measured from the outermost call.
   void set_time_limit(std::chrono::milliseconds limit) { time_limit_ = limit; }
 
@@ -97,19 +124,23 @@ class ArmCpu {
     std::uint64_t instructions = 0;
     std::uint32_t deepest_stack = 0;
   };
-  enum class Stop { none, software_interrupt, firmware_code, fault };
+  enum class Stop { none, software_interrupt, firmware_code, fault, debug };
 
   static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void on_interrupt(uc_struct* uc, std::uint32_t number, void* self);
+  static void on_breakpoint(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
   static bool on_bad_access(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value,
                             void* self);
-  void stop(Stop why, std::string what = {});
+  // A fault says how the debugger sees it (a time limit is no fault of the processor's: none).
+  void stop(Stop why, std::string what = {}, std::optional<Debugging::Halt> fault_as = {});
   std::string undeclared_jump(Address at) const;
   Code* code_at(Address address);
   Address stack_top(int level) const;
   std::uint32_t reg(int id) const;
   void set_reg(int id, std::uint32_t value);
   std::uint32_t run_until_return(Address pc);
+  // Hands a stop to the debugger; whether to step. The time limit starts again: the person took the time.
+  bool halt(Debugging::Halt why);
 
   Firmware& firmware_;
   uc_struct* uc_ = nullptr;
@@ -128,6 +159,11 @@ class ArmCpu {
   std::chrono::milliseconds time_limit_{10'000};
   std::chrono::steady_clock::time_point deadline_;
   unsigned blocks_since_clock_ = 0;
+  Debugging* debugging_ = nullptr;
+  Debugging::Halt halt_ = Debugging::Halt::breakpoint;  // why the processor stopped for the debugger
+  std::optional<Debugging::Halt> fault_halt_;           // how the debugger sees the fault being stopped for
+  std::map<Address, std::size_t> breakpoints_;          // their hooks
+  std::optional<Address> resume_over_;  // the breakpoint the processor stands on runs once without stopping
 };
 
 }  // namespace phonesim::arm

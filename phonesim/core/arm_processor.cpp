@@ -1,10 +1,13 @@
 // The phone's images on the emulated ARM926: placed in a block of the firmware's heap in the phone's 32-bit
 // memory, their software interrupts and calls of firmware routines answered by the same services as on the desk.
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "phonesim/arm/arm_cpu.h"
 #include "phonesim/arm/arm_image.h"
+#include "phonesim/core/arm_debugging.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/core/processor.h"
 
@@ -86,6 +89,7 @@ struct ArmImage : Image {
   ArmImage(arm::ArmCpu& cpu, Memory& memory) : cpu(cpu), memory(memory) {}
   ~ArmImage() override {
     retire();
+    if (gone) gone(this);
     memory.release(block);
   }
   void retire() override {
@@ -106,6 +110,7 @@ struct ArmImage : Image {
   Memory& memory;
   void* block = nullptr;
   int code = -1;
+  std::function<void(const ArmImage*)> gone;  // told before the image's memory goes back
 };
 
 class ArmProcessor : public Processor, public arm::Firmware {
@@ -136,6 +141,12 @@ class ArmProcessor : public Processor, public arm::Firmware {
     image->main = base + layout.main;
     image->code = cpu_.add_code(base, base + layout.span);
     placed_.push_back({name, image->code});
+    if (debugging_) {
+      gdb::PlacedImage placed{path, {}};
+      for (const auto& segment : layout.segments) placed.segments.push_back(base + segment.block_offset);
+      debugging_->placed(image.get(), std::move(placed));
+      image->gone = [this](const ArmImage* gone) { debugging_->freed(gone); };
+    }
     return image;
   }
 
@@ -160,6 +171,18 @@ class ArmProcessor : public Processor, public arm::Firmware {
     return all;
   }
   void set_time_limit(std::chrono::milliseconds limit) override { cpu_.set_time_limit(limit); }
+  bool debug(gdb::Listener& listener) override {
+    debugging_ = std::make_unique<ArmDebugging>(cpu_, memory_, listener, [this] {
+      // Killed from the debugger: the log so far stays, the run ends here.
+      phone_.log.flush();
+      std::exit(0);
+    });
+    debugging_->attach();
+    return true;
+  }
+  void ended(int status) override {
+    if (debugging_) debugging_->exited(status);
+  }
   bool on_stack(fw::word address) const override { return cpu_.on_stack(static_cast<Address>(address)); }
 
   // ---- arm::Firmware
@@ -184,6 +207,7 @@ class ArmProcessor : public Processor, public arm::Firmware {
   std::map<Address, unsigned> routines_;
   std::map<Address, std::uint32_t> entries_;  // by code address: each as declared, odd for Thumb code
   std::vector<std::pair<std::string, int>> placed_;
+  std::unique_ptr<ArmDebugging> debugging_;
 };
 
 }  // namespace

@@ -15,6 +15,9 @@
 namespace phonesim {
 
 class Phone;
+namespace gdb {
+class Listener;
+}
 
 class Processor {
  public:
@@ -36,6 +39,11 @@ class Processor {
   virtual std::vector<Placed> placed() const = 0;
   // Whether `address` lies in the stack deliverable code runs on.
   virtual bool on_stack(fw::word address) const = 0;
+  // Serves a debugger that connects to `listener`: returns once it has come and let the phone run. False where
+  // the processor cannot be debugged.
+  virtual bool debug(gdb::Listener&) { return false; }
+  // The run ended with `status`; an attached debugger is told.
+  virtual void ended(int) {}
   // Deliverable code that does not return within this much real time faults (the desk has a watchdog of its own).
   virtual void set_time_limit(std::chrono::milliseconds) {}
 };

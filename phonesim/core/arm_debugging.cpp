@@ -1,0 +1,91 @@
+#include "phonesim/core/arm_debugging.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace phonesim {
+
+ArmDebugging::ArmDebugging(arm::ArmCpu& cpu, Memory& memory, gdb::Listener& listener, std::function<void()> end_run)
+    : cpu_(cpu), memory_(memory), debugger_(listener, *this), end_run_(std::move(end_run)) {
+  cpu_.set_debugging(this);
+}
+
+ArmDebugging::~ArmDebugging() { cpu_.set_debugging(nullptr); }
+
+void ArmDebugging::attach() { resume(debugger_.attach()); }
+
+void ArmDebugging::placed(const void* key, gdb::PlacedImage image) {
+  images_.emplace_back(key, std::move(image));
+  if (debugger_.attached()) resume(debugger_.stopped({gdb::kSigTrap, true}));
+}
+
+void ArmDebugging::freed(const void* key) {
+  const auto gone = std::remove_if(images_.begin(), images_.end(), [&](const auto& i) { return i.first == key; });
+  if (gone == images_.end()) return;
+  images_.erase(gone, images_.end());
+  if (debugger_.attached()) resume(debugger_.stopped({gdb::kSigTrap, true}));
+}
+
+void ArmDebugging::exited(int status) { debugger_.exited(status); }
+
+bool ArmDebugging::halted(Halt why) {
+  int signal = gdb::kSigTrap;
+  if (why == Halt::interrupt) signal = gdb::kSigInt;
+  if (why == Halt::bad_access) signal = gdb::kSigSegv;
+  if (why == Halt::bad_instruction) signal = gdb::kSigIll;
+  return resume(debugger_.stopped({signal}));
+}
+
+bool ArmDebugging::interrupted() { return debugger_.interrupted(); }
+
+bool ArmDebugging::resume(gdb::Resume how) {
+  switch (how) {
+    case gdb::Resume::go: return false;
+    case gdb::Resume::step: return true;
+    case gdb::Resume::detach:
+      // The phone runs on alone, as if no debugger had come.
+      cpu_.remove_breakpoints();
+      cpu_.set_debugging(nullptr);
+      return false;
+    case gdb::Resume::kill: end_run_(); return false;
+  }
+  return false;
+}
+
+std::size_t ArmDebugging::each_page(std::uint32_t address, std::size_t size,
+                                    const std::function<void(std::uint8_t*, std::size_t, std::size_t)>& use) {
+  std::size_t done = 0;
+  while (done < size) {
+    const std::uint64_t at = std::uint64_t{address} + done;
+    const std::uint64_t page_end = (at / arm::ArmCpu::kPageSize + 1) * arm::ArmCpu::kPageSize;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, page_end - at));
+    std::uint8_t* host = at > 0xFFFFFFFFu ? nullptr : memory_.host(static_cast<fw::word>(at), n);
+    if (!host) break;
+    use(host, done, n);
+    done += n;
+  }
+  return done;
+}
+
+std::size_t ArmDebugging::read_memory(std::uint32_t address, std::uint8_t* out, std::size_t size) {
+  return each_page(address, size, [&](std::uint8_t* host, std::size_t done, std::size_t n) {
+    std::memcpy(out + done, host, n);
+  });
+}
+
+std::size_t ArmDebugging::write_memory(std::uint32_t address, const std::uint8_t* data, std::size_t size) {
+  const std::size_t written = each_page(address, size, [&](std::uint8_t* host, std::size_t done, std::size_t n) {
+    std::memcpy(host, data + done, n);
+  });
+  // Code the processor translated before must be read again.
+  if (written) cpu_.forget_code(address, static_cast<std::uint32_t>(written));
+  return written;
+}
+
+std::vector<gdb::PlacedImage> ArmDebugging::images() {
+  std::vector<gdb::PlacedImage> all;
+  for (const auto& [key, image] : images_) all.push_back(image);
+  return all;
+}
+
+}  // namespace phonesim

@@ -1,0 +1,5 @@
+continue
+bt
+continue
+x/i $pc
+continue

@@ -1,0 +1,8 @@
+break Check
+continue
+bt
+print mytmr
+next
+continue
+info sharedlibrary
+detach

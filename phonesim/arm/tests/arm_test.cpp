@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "phonesim/arm/arm_cpu.h"
@@ -92,6 +93,76 @@ TEST_F(ArmProcessor, PlacesRelocatesAndPassesArguments) {
   EXPECT_EQ(phone.cpu.call(kBlockBase + image.main, std::vector<std::uint32_t>{0, 0xA0200000}), 42u + 'A');
   EXPECT_GT(phone.cpu.instructions(code), 20u);
   EXPECT_EQ(phone.cpu.depth(), 0);
+}
+
+// A debugger that records where the processor halted for it, and asks for as many single steps as it is told.
+class Recorder : public Debugging {
+ public:
+  explicit Recorder(ArmCpu& cpu) : cpu_(cpu) { cpu_.set_debugging(this); }
+  ~Recorder() override { cpu_.set_debugging(nullptr); }
+  bool halted(Halt why) override {
+    halts.push_back({why, cpu_.core_register(15)});
+    if (steps == 0) return false;
+    --steps;
+    return true;
+  }
+  bool interrupted() override { return std::exchange(interrupt, false); }
+
+  std::vector<std::pair<Halt, Address>> halts;
+  int steps = 0;
+  bool interrupt = false;
+
+ private:
+  ArmCpu& cpu_;
+};
+
+TEST_F(ArmProcessor, BreakpointsHaltBeforeTheirInstructionAndStepsGoOneInstructionAtATime) {
+  Recorder debugger(phone.cpu);
+  const Address entry = procedures[kThumbInterrupt] & ~1u;
+  ASSERT_TRUE(phone.cpu.add_breakpoint(entry));
+  EXPECT_FALSE(phone.cpu.add_breakpoint(0x50000000)) << "no memory there";
+  // Stepped through to its end (a Thumb `swi` the firmware answers within the step, then the return), the call
+  // gives what it gives alone.
+  debugger.steps = 1000;
+  EXPECT_EQ(call(kThumbInterrupt, {21}), 42u);
+  EXPECT_EQ(debugger.halts, (std::vector<std::pair<Debugging::Halt, Address>>{
+                                {Debugging::Halt::breakpoint, entry}, {Debugging::Halt::step, entry + 2}}));
+  EXPECT_EQ(phone.interrupts, std::vector<unsigned>{0x42});
+
+  // Run on from the breakpoint: it halts once a call, and no more once removed.
+  debugger.halts.clear();
+  debugger.steps = 0;
+  EXPECT_EQ(call(kThumbInterrupt, {21}), 42u);
+  EXPECT_EQ(debugger.halts, (std::vector<std::pair<Debugging::Halt, Address>>{{Debugging::Halt::breakpoint, entry}}));
+  EXPECT_TRUE(phone.cpu.remove_breakpoint(entry));
+  EXPECT_EQ(call(kThumbInterrupt, {21}), 42u);
+  EXPECT_EQ(debugger.halts.size(), 1u);
+}
+
+TEST_F(ArmProcessor, FaultsAndInterruptsHaltForTheDebuggerBeforeTheCallUnwinds) {
+  Recorder debugger(phone.cpu);
+  phone.cpu.set_time_limit(std::chrono::milliseconds(50));
+  struct Case {
+    Procedure procedure;
+    std::uint32_t argument;
+    bool interrupt;
+    Debugging::Halt halt;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {kWriteTo, 0x50000000, false, Debugging::Halt::bad_access, "write to 0x50000000"},
+      {kUndefined, 0, false, Debugging::Halt::bad_instruction, "undefined instruction"},
+      // Interrupted, then let run on: the time limit still ends an endless loop, which is no halt of its own.
+      {kForever, 0, true, Debugging::Halt::interrupt, "does not return"},
+  };
+  for (const Case& c : cases) {
+    debugger.halts.clear();
+    debugger.interrupt = c.interrupt;
+    EXPECT_EQ(fault_of(c.procedure, {c.argument}).rfind(c.fault, 0), 0u) << c.fault;
+    ASSERT_EQ(debugger.halts.size(), 1u) << c.fault;
+    EXPECT_EQ(debugger.halts[0].first, c.halt) << c.fault;
+    EXPECT_GE(debugger.halts[0].second, kBlockBase) << c.fault;
+  }
 }
 
 TEST_F(ArmProcessor, SoftwareInterruptsAndFirmwareRoutinesAnswerOutsideTheEmulator) {

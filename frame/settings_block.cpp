@@ -6,9 +6,13 @@ namespace cfg {
 
 const char* successed_config_filename = "";
 
-int LoadConfigData(const Store& store, const char* path) {
+namespace {
+
+constexpr int kNoMemory = -2;
+
+int load(const Store& store, const char* path) {
   auto* scratch = static_cast<char*>(fw::malloc(store.size));
-  if (!scratch) return -1;
+  if (!scratch) return kNoMemory;
   unsigned err = 0;
   int result = -1;
   int handle = fw::fopen(path, fw::kOpenRead, store.read_mode, &err);
@@ -38,8 +42,15 @@ int LoadConfigData(const Store& store, const char* path) {
   return result;
 }
 
+}  // namespace
+
+int LoadConfigData(const Store& store, const char* path) { return load(store, path) == 0 ? 0 : -1; }
+
 int InitConfig(const Store& store) {
-  const int result = LoadConfigData(store, store.card_path);
+  // A card file that could not be read for want of memory is still the one in use: the internal disk is not given
+  // a file of the block's values in its place.
+  const int result = load(store, store.card_path);
+  if (result == kNoMemory) return -1;
   return result < 0 ? LoadConfigData(store, store.internal_path) : result;
 }
 

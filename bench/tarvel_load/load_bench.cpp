@@ -44,7 +44,7 @@ long readFiles() {
 }
 
 void loadCatalogue() {
-  if (!getAllPatchData()) {
+  if (getAllPatchData() != kLoaded) {
     std::fprintf(stderr, "the description was not read\n");
     std::exit(1);
   }

@@ -93,6 +93,13 @@ TEST_F(SettingsFile, NoMemoryChangesNothing) {
   EXPECT_EQ(cfg::LoadConfigData(store(true), kCard), -1);
   EXPECT_EQ(block_text(), "DEFAULTS");
   EXPECT_STREQ(cfg::successed_config_filename, "");
+
+  // Nor does the internal disk get a file in place of the card's, which only could not be read.
+  phone.phone().heap.fail_at(1);
+  EXPECT_EQ(cfg::InitConfig(store(true)), -1);
+  EXPECT_FALSE(phone.exists(kInternal));
+  EXPECT_EQ(phone.get(kCard), "12345678");
+  EXPECT_STREQ(cfg::successed_config_filename, "");
 }
 
 TEST(StrcmpNocase, FoldsOnlyLatinSmallLetters) {

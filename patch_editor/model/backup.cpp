@@ -2,6 +2,7 @@
 
 #include "patch_editor/model/catalogue.h"
 #include "patch_editor/model/description_reader.h"
+#include "patch_editor/model/file_swap.h"
 #include "patch_editor/model/model_services.h"
 #include "patch_editor/model/paths.h"
 #include "patch_editor/model/stored_settings.h"
@@ -32,8 +33,42 @@ bool joinPath(char* out, const char* folder, const char* name) {
   return true;
 }
 
-// Copies every "*.ptc" of `from` into `to`; false when a file could not be copied.
-bool copySettingsFiles(const char* to, const char* from) {
+// Copies one file through `buffer` (kCopyBuffer bytes; null for an empty file); the destination is replaced whole
+// or not at all.
+int copyThrough(void* buffer, const char* destination, const char* source) {
+  char temporary[kBesidePathSize];
+  besidePath(temporary, destination);
+  unsigned err = 0;
+  const int in = fw::fopen(source, fw::kOpenRead, fw::kModeRead, &err);
+  if (in < 0) return 0;
+  const int out = fw::fopen(temporary, fw::kOpenCreateTruncate, fw::kModeWrite, &err);
+  if (out < 0) {
+    fw::fclose(in, &err);
+    return 0;
+  }
+  int left = fw::lseek(in, 0, fw::kSeekEnd, &err, &err);
+  fw::lseek(in, 0, fw::kSeekSet, &err, &err);
+  bool whole = left >= 0 && (left == 0 || buffer);
+  while (whole && left > 0) {
+    const int chunk = left < kCopyBuffer ? left : kCopyBuffer;
+    whole = fw::fread(in, buffer, static_cast<std::size_t>(chunk), &err) == chunk &&
+            fw::fwrite(out, buffer, static_cast<std::size_t>(chunk), &err) == chunk;
+    left -= chunk;
+  }
+  fw::fclose(in, &err);
+  fw::fclose(out, &err);
+  if (!whole) {
+    fw::unlink(temporary, &err);
+    return 0;
+  }
+  if (!swapIn(temporary, destination)) return 0;
+  std::uint8_t attributes = 0;
+  if (fw::get_attributes(source, &attributes, &err)) fw::set_attributes(destination, attributes, &err);
+  return 1;
+}
+
+// Copies every "*.ptc" of `from` into `to` through one buffer; false when a file could not be copied.
+bool copySettingsFiles(void* buffer, const char* to, const char* from) {
   char mask[kPathSize];
   if (!joinPath(mask, from, "*.ptc")) return false;
   bool all = true;
@@ -45,7 +80,7 @@ bool copySettingsFiles(const char* to, const char* from) {
       char source[kPathSize];
       char destination[kPathSize];
       if (!joinPath(source, from, entry.file_name) || !joinPath(destination, to, entry.file_name) ||
-          !fcopy(destination, source))
+          !copyThrough(buffer, destination, source))
         all = false;
     } while (fw::find_next(&entry, &err));
   }
@@ -96,50 +131,23 @@ int mkpath(const char* path) {
 }
 
 int fcopy(const char* destination, const char* source) {
-  // Copied beside the destination and swapped in, so that a failed copy never leaves a half-written file.
-  char temporary[kPathSize + 4];
-  const int n = textLength(destination);
-  for (int i = 0; i < n; ++i) temporary[i] = destination[i];
-  temporary[n] = '~';
-  temporary[n + 1] = 0;
-
-  unsigned err = 0;
-  const int in = fw::fopen(source, fw::kOpenRead, fw::kModeRead, &err);
-  if (in < 0) return 0;
-  const int out = fw::fopen(temporary, fw::kOpenCreateTruncate, fw::kModeWrite, &err);
-  if (out < 0) {
-    fw::fclose(in, &err);
-    return 0;
-  }
-  int left = fw::lseek(in, 0, fw::kSeekEnd, &err, &err);
-  fw::lseek(in, 0, fw::kSeekSet, &err, &err);
-  bool whole = left >= 0;
-  void* buffer = nullptr;
-  if (whole && left > 0) {
-    buffer = fw::malloc(kCopyBuffer);
-    whole = buffer != nullptr;
-  }
-  while (whole && left > 0) {
-    const int chunk = left < kCopyBuffer ? left : kCopyBuffer;
-    whole = fw::fread(in, buffer, static_cast<std::size_t>(chunk), &err) == chunk &&
-            fw::fwrite(out, buffer, static_cast<std::size_t>(chunk), &err) == chunk;
-    left -= chunk;
-  }
+  void* buffer = fw::malloc(kCopyBuffer);
+  const int copied = copyThrough(buffer, destination, source);
   if (buffer) fw::mfree(buffer);
-  fw::fclose(in, &err);
-  fw::fclose(out, &err);
-  if (whole && fw::rename(temporary, destination, &err)) {
-    std::uint8_t attributes = 0;
-    if (fw::get_attributes(source, &attributes, &err)) fw::set_attributes(destination, attributes, &err);
-    return 1;
-  }
-  fw::unlink(temporary, &err);
-  return 0;
+  return copied;
 }
 
 int configBackUp(const char* folder) {
+  // One buffer serves every file, taken before anything is done: a backup refused for memory changes nothing.
+  void* buffer = fw::malloc(kCopyBuffer);
+  if (!buffer) {
+    noMemoryError();
+    return -1;
+  }
   const bool made = mkpath(folder) == 1;
-  if (made && copySettingsFiles(folder, kEditorFolder)) return 1;
+  const bool all = made && copySettingsFiles(buffer, folder, kEditorFolder);
+  fw::mfree(buffer);
+  if (all) return 1;
   fw::msg_box(1, "Backup failed!");
   return -1;
 }
@@ -147,11 +155,18 @@ int configBackUp(const char* folder) {
 int configRestore(const char* folder) {
   unsigned err = 0;
   if (textLength(folder) >= kPathSize || !fw::isdir(folder, &err)) return 0;
+  void* buffer = fw::malloc(kCopyBuffer);
+  if (!buffer) {
+    noMemoryError();
+    return -1;
+  }
   if (!fw::isdir(kEditorFolder, &err)) fw::mkdir(kEditorFolder, &err);
-  const bool all = copySettingsFiles(kEditorFolder, folder);
+  const bool all = copySettingsFiles(buffer, kEditorFolder, folder);
+  fw::mfree(buffer);
   freeCatalogue();
   patch_n = 0;
-  if (!getAllPatchData()) reloadConfigError();
+  const int rebuilt = getAllPatchData();
+  if (rebuilt != kLoaded) rebuildFailed(rebuilt);
   return all ? 1 : -1;
 }
 

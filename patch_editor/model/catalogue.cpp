@@ -19,16 +19,16 @@ void copyLabel(char* dst, const char* label, int length) {
   dst[length] = 0;
 }
 
-void freeItemData(PatchItem* item) {
-  if (!item->data) return;
-  switch (item->kind) {
-    case ITEM_CHOICE_LIST: freeCBoxItems(static_cast<ChoiceList*>(item->data)->items); break;
-    case ITEM_OPTION: freeCBoxItems(static_cast<OptionData*>(item->data)->items); break;
+void freeItemData(std::int32_t kind, void* data) {
+  if (!data) return;
+  switch (kind) {
+    case ITEM_CHOICE_LIST: freeCBoxItems(static_cast<ChoiceList*>(data)->items); break;
+    case ITEM_OPTION: freeCBoxItems(static_cast<OptionData*>(data)->items); break;
     case ITEM_SUBMENU:
-    case ITEM_TEMPLATE: freePatchItem(static_cast<ItemLevel*>(item->data)); break;
+    case ITEM_TEMPLATE: freePatchItem(static_cast<ItemLevel*>(data)); break;
     default: break;
   }
-  fw::mfree(item->data);
+  fw::mfree(data);
 }
 
 // Names ordered as the patch list shows them: ASCII letters folded, other bytes by code.
@@ -75,6 +75,7 @@ void exchangeSort() {
 void* newRecord(std::size_t size) {
   // Zeroed here rather than by the firmware: a catalogue is tens of thousands of records.
   auto* record = static_cast<unsigned char*>(fw::malloc(size));
+  if (!record) return nullptr;
   for (std::size_t i = 0; i < size; ++i) record[i] = 0;
   return record;
 }
@@ -109,13 +110,19 @@ std::size_t itemDataSize(std::int32_t kind) {
 
 PatchConfig* newPatchConfig() {
   auto* patch = newRecord<PatchConfig>();
+  if (!patch) return nullptr;
   patch->onOff = kNewPatchOnOff;
   patch->info = newRecord<PatchInfo>();
+  if (!patch->info) {
+    fw::mfree(patch);
+    return nullptr;
+  }
   return patch;
 }
 
 PatchConfig* addPatchConfigList() {
   PatchConfig* patch = newPatchConfig();
+  if (!patch) return nullptr;
   patch->next = ptcfgtop;
   if (ptcfgtop) ptcfgtop->prev = patch;
   ptcfgtop = patch;
@@ -127,6 +134,10 @@ PatchItem* addItemToConfig(void* data, ItemLevel* level, std::int32_t kind, std:
                            int labelLength, PatchItem** tail) {
   labelLength = cappedLength(labelLength);
   auto* item = static_cast<PatchItem*>(newRecord(sizeof(PatchItem) + static_cast<std::size_t>(labelLength) + 1));
+  if (!item) {
+    freeItemData(kind, data);
+    return nullptr;
+  }
   item->bpos = bpos;
   item->kind = kind;
   item->data = data;
@@ -146,6 +157,7 @@ PatchItem* addItemToConfig(void* data, ItemLevel* level, std::int32_t kind, std:
 CBoxItem* addItemToCBox(CBoxItem** items, const char* label, int labelLength, std::uint8_t value) {
   labelLength = cappedLength(labelLength);
   auto* choice = static_cast<CBoxItem*>(newRecord(sizeof(CBoxItem) + static_cast<std::size_t>(labelLength) + 1));
+  if (!choice) return nullptr;
   choice->value = value;
   copyLabel(choice->name, label, labelLength);
   if (!*items) {
@@ -171,7 +183,7 @@ void freePatchItem(ItemLevel* level) {
   PatchItem* item = level->items;
   while (item) {
     PatchItem* next = item->next;
-    freeItemData(item);
+    freeItemData(item->kind, item->data);
     fw::mfree(item);
     item = next;
   }
@@ -217,6 +229,9 @@ void sortPatchConfigList() {
   PatchConfig** original = nullptr;
   if (length <= kExchangeSortLimit && length > 1) {
     original = static_cast<PatchConfig**>(fw::malloc(sizeof(PatchConfig*) * static_cast<std::size_t>(length)));
+    // Without memory to remember the file's order, the exchange sort orders the chain as it stands: slower, and
+    // the same order.
+    if (!original) return exchangeSort();
     std::int32_t i = 0;
     for (PatchConfig* p = ptcfgtop; p; p = p->next) original[i++] = p;
   }
@@ -288,13 +303,15 @@ int isPatchExistedByID(const char* id) {
   return 0;
 }
 
-void pushToItemStack(ItemLevel* level) {
+int pushToItemStack(ItemLevel* level) {
   auto* frame = newRecord<ItemStackFrame>();
+  if (!frame) return 0;
   frame->outer = editItemList;
   frame->patch = editItemList ? editItemList->patch : nullptr;
   frame->level = level;
   if (editItemList) editItemList->inner = frame;
   editItemList = frame;
+  return 1;
 }
 
 void popItemStack() {

@@ -182,7 +182,8 @@ extern ItemStackFrame* editItemList;
 std::size_t itemDataSize(std::int32_t kind);
 
 // ---- building
-// A zeroed record from the firmware's memory. The catalogue assumes memory is available, as the editor always has.
+// A zeroed record from the firmware's memory, or null when there is none: every builder below then hands back
+// null and leaves the catalogue as it was.
 void* newRecord(std::size_t size);
 template <typename T>
 T* newRecord() {
@@ -192,9 +193,10 @@ PatchConfig* newPatchConfig();
 PatchConfig* addPatchConfigList();
 // Appends an item with its label (cut to 127 characters) at the end of `level`; `data` becomes the item's. A
 // reader that appends many items passes the level's last item in `tail` (kept up to date) to skip the walk.
+// Without memory for the item, `data` and what it owns are freed and the result is null.
 PatchItem* addItemToConfig(void* data, ItemLevel* level, std::int32_t kind, std::int32_t bpos, const char* label,
                            int labelLength, PatchItem** tail = nullptr);
-// Appends a choice (label cut to 127 characters) to a chain of choices.
+// Appends a choice (label cut to 127 characters) to a chain of choices; null without memory.
 CBoxItem* addItemToCBox(CBoxItem** items, const char* label, int labelLength, std::uint8_t value);
 void freeCBoxItems(CBoxItem* items);
 void freePatchItem(ItemLevel* level);
@@ -211,7 +213,8 @@ CBoxItem* getInitCBoxItem(const OptionData* option, int* position);
 int getPatchOnOff(const PatchConfig* patch, int bit);
 int setPatchOnOff(PatchConfig* patch, int bit);
 int isPatchExistedByID(const char* id);
-void pushToItemStack(ItemLevel* level);
+// 1, or 0 when there is no memory for the frame (the stack stays as it was).
+int pushToItemStack(ItemLevel* level);
 void popItemStack();
 void updateStackEditCurItem(int index);
 void updateStackPtcfg(PatchConfig* patch);

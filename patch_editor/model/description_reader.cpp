@@ -49,12 +49,12 @@ void copyToken(char* dst, int capacity, Token t) {
   dst[n] = 0;
 }
 
-// Labels are kept without backquotes and line breaks.
-int cleanLabel(char* dst, Token t) {
+// Item labels are kept without backquotes and line breaks, choice labels without backquotes only.
+int cleanLabel(char* dst, Token t, bool keepLineBreaks = false) {
   int n = 0;
   for (int i = 0; i < t.size && n < kNameSize - 1; ++i) {
     const char c = t.start[i];
-    if (c != '`' && c != '\n' && c != '\r') dst[n++] = c;
+    if (c != '`' && (keepLineBreaks || (c != '\n' && c != '\r'))) dst[n++] = c;
   }
   dst[n] = 0;
   return n;
@@ -79,14 +79,22 @@ struct Reader {
   int ignoredDepth = 0;  // submenus opened beyond kMaxLevelDepth, whose end blocks are still to come
   long budget = kItemBudget;
   PatchItem* rootTail = nullptr;
+  // Memory ran out: the reading stops, and what it built is thrown away rather than shown as the whole.
+  bool noMemory = false;
 
   ItemLevel* level() { return depth ? open[depth - 1].level : &patch->root; }
   PatchItem** tail() { return depth ? &open[depth - 1].tail : &rootTail; }
   // Counts one more item or choice against the budget; false when it is spent.
   bool take() {
-    if (budget <= 0) return false;
+    if (budget <= 0 || noMemory) return false;
     --budget;
     return true;
+  }
+  // Passes a fresh record through, noting when there was none.
+  template <typename T>
+  T* got(T* record) {
+    if (!record) noMemory = true;
+    return record;
   }
 };
 
@@ -229,9 +237,8 @@ const char* choiceLabel(const char* p, const char* blockEnd, char stop, char* la
     if (end == p && *p != stop) return nullptr;
     t.start = p;
     t.size = static_cast<int>(end - p);
-    while (t.size && at(t.start + t.size - 1) <= 32) --t.size;
   }
-  *labelLength = cleanLabel(label, t);
+  *labelLength = cleanLabel(label, t, true);
   return end;
 }
 
@@ -253,7 +260,7 @@ void addPrepareData(Reader& r, ChoiceList* list, const char* p, const char* bloc
     if (!end || !*end || *end == '}' || !r.take()) return;
     std::uint8_t value = 0;
     str2num_char(end + 1, &value, 255, 0, 0);
-    addItemToCBox(&list->items, label, labelLength, value);
+    if (!r.got(addItemToCBox(&list->items, label, labelLength, value))) return;
     p = skipValueToken(end + 1);
   }
 }
@@ -272,7 +279,7 @@ void cboxItemColon(Reader& r, OptionData* option, const char* p, const char* blo
     std::uint8_t value = 0;
     const char* v = gotoRealPos(equals + 1);
     str2num_char(v, &value, 255, 0, 0);
-    addItemToCBox(&option->items, label, labelLength, value);
+    if (!r.got(addItemToCBox(&option->items, label, labelLength, value))) return;
     p = skipValueToken(v);
   }
 }
@@ -285,7 +292,8 @@ void addPreDataToCBoxItem(Reader& r, OptionData* option, Token name) {
     if (item->kind != ITEM_CHOICE_LIST) continue;
     auto* list = static_cast<ChoiceList*>(item->data);
     if (strncmpNoCase(list->name, wanted, n) != 0) continue;
-    for (CBoxItem* c = list->items; c && r.take(); c = c->next) addItemToCBox(&option->items, c->name, length(c->name), c->value);
+    for (CBoxItem* c = list->items; c && r.take(); c = c->next)
+      r.got(addItemToCBox(&option->items, c->name, length(c->name), c->value));
     return;
   }
 }
@@ -302,10 +310,10 @@ ItemLevel* findTemplate(PatchConfig* patch, const char* name) {
   return nullptr;
 }
 
-void* copyData(const PatchItem* item) {
+void* copyData(Reader& r, const PatchItem* item) {
   const std::size_t size = itemDataSize(item->kind);
-  void* data = fw::malloc(size);
-  fw::memcpy(data, item->data, size);
+  void* data = r.got(fw::malloc(size));
+  if (data) fw::memcpy(data, item->data, size);
   return data;
 }
 
@@ -317,22 +325,27 @@ void subMenuCopy(Reader& r, ItemLevel* level, PatchItem** tail, const ItemLevel*
     const int labelLength = length(item->name);
     if (item->kind == ITEM_SUBMENU) {
       // A submenu has no position of its own: its copy keeps 0, so that it never stands for a stored position.
-      auto* copy = newRecord<ItemLevel>();
+      auto* copy = r.got(newRecord<ItemLevel>());
+      if (!copy) return;
       fw::memcpy(copy->name, static_cast<const ItemLevel*>(item->data)->name, kNameSize);
       PatchItem* copyTail = nullptr;
       if (depth < kMaxLevelDepth)
         subMenuCopy(r, copy, &copyTail, static_cast<const ItemLevel*>(item->data), base, depth + 1);
-      addItemToConfig(copy, level, ITEM_SUBMENU, 0, item->name, labelLength, tail);
+      r.got(addItemToConfig(copy, level, ITEM_SUBMENU, 0, item->name, labelLength, tail));
     } else if (item->kind == ITEM_OPTION) {
-      auto* copy = static_cast<OptionData*>(copyData(item));
+      auto* copy = static_cast<OptionData*>(copyData(r, item));
+      if (!copy) return;
       copy->items = nullptr;
       for (const CBoxItem* c = static_cast<const OptionData*>(item->data)->items; c && r.take(); c = c->next)
-        addItemToCBox(&copy->items, c->name, length(c->name), c->value);
-      addItemToConfig(copy, level, item->kind, addPositions(base, item->bpos), item->name, labelLength, tail);
+        r.got(addItemToCBox(&copy->items, c->name, length(c->name), c->value));
+      r.got(addItemToConfig(copy, level, item->kind, addPositions(base, item->bpos), item->name, labelLength, tail));
     } else {
       const std::int32_t position = item->kind == ITEM_TEXT_LINE ? 0 : addPositions(base, item->bpos);
-      addItemToConfig(copyData(item), level, item->kind, position, item->name, labelLength, tail);
+      void* copy = copyData(r, item);
+      if (!copy) return;
+      r.got(addItemToConfig(copy, level, item->kind, position, item->name, labelLength, tail));
     }
+    if (r.noMemory) return;
   }
 }
 
@@ -400,10 +413,11 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
   }
   if (!r.take()) return;
 
-  void* data = nullptr;
+  void* data = r.got(newRecord(itemDataSize(kind->kind)));
+  if (!data) return;
   switch (kind->kind) {
     case ITEM_CHECKBOX: {
-      auto* d = newRecord<CheckBoxData>();
+      auto* d = static_cast<CheckBoxData*>(data);
       for (const char* p = first; at(p) > 32 && *p != '}'; ++p) {
         if (*p == '.') {
           str2num(p + 1, &d->bit, 8, 0, 0);
@@ -411,23 +425,21 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
         }
       }
       d->value = attribute(block, " v=", " value=") ? 1 : 0;
-      data = d;
       break;
     }
     case ITEM_XY2:
     case ITEM_XY: {
-      auto* d = newRecord<XyData>();
+      auto* d = static_cast<XyData*>(data);
       const struct {
         const char* key;
         std::uint16_t* field;
       } fields[] = {{" x=", &d->x}, {" y=", &d->y}, {" w=", &d->w}, {" h=", &d->h}};
       for (const auto& f : fields)
         if (const char* p = attribute(block, f.key)) str2num_short(gotoRealPos(p), f.field, kXyMax, 0, 0);
-      data = d;
       break;
     }
     case ITEM_BYTE: {
-      auto* d = newRecord<ByteData>();
+      auto* d = static_cast<ByteData*>(data);
       d->min = kByteMin;
       d->max = kByteMax;
       readByte(block, &d->value, kByteMax, kByteMin, " v=", " value=");
@@ -435,11 +447,10 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
         str2num_char(range, &d->min, kByteMax, kByteMin, 0);
         if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, kByteMax, d->min, 0);
       }
-      data = d;
       break;
     }
     case ITEM_INT: {
-      auto* d = newRecord<IntData>();
+      auto* d = static_cast<IntData*>(data);
       d->min = kIntMin;
       d->max = kIntMax;
       readInt(block, &d->value, kIntMax, kIntMin, " v=", " value=");
@@ -447,11 +458,10 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
         str2num(range, &d->min, kIntMax, kIntMin, 0);
         if (const char* max = rangeMaximum(range)) str2num(max, &d->max, kIntMax, d->min, 0);
       }
-      data = d;
       break;
     }
     case ITEM_OPTION: {
-      auto* d = newRecord<OptionData>();
+      auto* d = static_cast<OptionData*>(data);
       if (const char* list = strstrInQuote(block + 1, "c=")) {
         addPreDataToCBoxItem(r, d, tokenAt(list));
       } else {
@@ -460,68 +470,60 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
         cboxItemColon(r, d, rest, blockEnd);
       }
       readByte(block, &d->value, 255, 0, " v=", " value=");
-      data = d;
       break;
     }
     case ITEM_COLOR:
     case ITEM_ADDRESS:
     case ITEM_TIMEINMS: {
-      auto* d = newRecord<ValueData>();
+      auto* d = static_cast<ValueData*>(data);
       std::int32_t value = 0;
       readInt(block, &value, 0, 0, " v=", " value=");
       d->value = static_cast<std::uint32_t>(value);
-      data = d;
       break;
     }
     case ITEM_SELECTFILE: {
-      auto* d = newRecord<SelectFileData>();
+      auto* d = static_cast<SelectFileData*>(data);
       readText(d->path, kNameSize, block, " v=", " value=");
       readText(d->mask, sizeof d->mask, block, "mask=");
       d->maxlen = readMaxLength(block, kNameSize);
-      data = d;
       break;
     }
     case ITEM_SELECTDIR: {
-      auto* d = newRecord<SelectDirData>();
+      auto* d = static_cast<SelectDirData*>(data);
       readText(d->path, kNameSize, block, " v=", " value=");
       d->maxlen = readMaxLength(block, kNameSize);
-      data = d;
       break;
     }
     case ITEM_STRING: {
-      auto* d = newRecord<StringData>();
+      auto* d = static_cast<StringData*>(data);
       readText(d->text, kNameSize, block, " v=", " value=");
       // The stored text and its zero must fit the record.
       d->maxlen = readMaxLength(block, kNameSize - 1);
-      data = d;
       break;
     }
     case ITEM_USTRING: {
-      auto* d = newRecord<UStringData>();
+      auto* d = static_cast<UStringData*>(data);
       if (const char* p = attribute(block, " v=", " value=")) readWideValue(d->text, tokenAt(p));
       d->maxlen = readMaxLength(block, kDataCapacity - 1);
-      data = d;
       break;
     }
     case ITEM_HEX: {
-      auto* d = newRecord<HexData>();
+      auto* d = static_cast<HexData*>(data);
       if (const char* p = attribute(block, " v=", " value=")) readHexValue(d->bytes, tokenAt(p));
       d->count = readMaxLength(block, kDataCapacity);
-      data = d;
       break;
     }
     case ITEM_SLIDER: {
-      auto* d = newRecord<ByteData>();
+      auto* d = static_cast<ByteData*>(data);
       readByte(block, &d->value, 0, 0, " v=", " value=");
       if (const char* range = rangeAttribute(block)) {
         str2num_char(range, &d->min, 0, 0, 0);
         if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, 0, 0, 0);
       }
-      data = d;
       break;
     }
     case ITEM_BYTE_ARRAY: {
-      auto* d = newRecord<ByteArrayData>();
+      auto* d = static_cast<ByteArrayData*>(data);
       d->max = 127;
       str2num(afterKey, &d->count, kDataCapacity, 0, 0);
       if (const char* p = attribute(block, " v=", " value=")) str2bytes(d->bytes, p, d->count);
@@ -529,11 +531,10 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
         str2num_char(range, &d->min, 255, 0, 0);
         if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, 255, 0, 0);
       }
-      data = d;
       break;
     }
     case ITEM_INT_ARRAY: {
-      auto* d = newRecord<IntArrayData>();
+      auto* d = static_cast<IntArrayData*>(data);
       d->max = 127;
       str2num(afterKey, &d->count, kDataCapacity, 0, 0);
       if (const char* p = attribute(block, " v=", " value=")) str2ints(d->numbers, p, d->count);
@@ -541,22 +542,20 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
         str2num(range, &d->min, 255, 0, 0);
         if (const char* max = rangeMaximum(range)) str2num(max, &d->max, 255, 0, 0);
       }
-      data = d;
       break;
     }
     case ITEM_CONST: {
-      auto* d = newRecord<ConstData>();
+      auto* d = static_cast<ConstData*>(data);
       std::int32_t value = 0;
       readInt(block, &value, 0, 0, " v=", " value=");
       d->value = static_cast<std::uint32_t>(value);
       d->size = 1;
       readInt(block, &d->size, kConstMaxSize, 0, " size=");
-      data = d;
       break;
     }
-    default: return;
+    default: break;
   }
-  addItemToConfig(data, r.level(), kind->kind, position, label, labelLength, r.tail());
+  r.got(addItemToConfig(data, r.level(), kind->kind, position, label, labelLength, r.tail()));
 }
 
 // ---- containers
@@ -603,7 +602,8 @@ void openLevel(Reader& r, const char* afterKey, bool isTemplate) {
   }
   char name[kNameSize];
   cleanLabel(name, tokenAt(afterKey));
-  auto* level = newRecord<ItemLevel>();
+  auto* level = r.got(newRecord<ItemLevel>());
+  if (!level) return;
   fw::memcpy(level->name, name, kNameSize);
   r.open[r.depth++] = {level, isTemplate, nullptr};
 }
@@ -617,8 +617,18 @@ void closeLevel(Reader& r) {
   // A template belongs to the patch's root level wherever it was opened.
   ItemLevel* parent = closing.isTemplate ? &r.patch->root : r.level();
   PatchItem** tail = closing.isTemplate ? &r.rootTail : r.tail();
-  addItemToConfig(closing.level, parent, closing.isTemplate ? ITEM_TEMPLATE : ITEM_SUBMENU, 0, closing.level->name,
-                  length(closing.level->name), tail);
+  r.got(addItemToConfig(closing.level, parent, closing.isTemplate ? ITEM_TEMPLATE : ITEM_SUBMENU, 0,
+                        closing.level->name, length(closing.level->name), tail));
+}
+
+// Reading stopped for lack of memory: the submenus and templates still open belong to nothing yet.
+void discardOpenLevels(Reader& r) {
+  while (r.depth > 0) {
+    ItemLevel* level = r.open[--r.depth].level;
+    freePatchItem(level);
+    fw::mfree(level);
+  }
+  r.ignoredDepth = 0;
 }
 
 
@@ -626,12 +636,13 @@ void readInsideLevel(Reader& r, const char* block, const char* blockEnd) {
   const bool inTemplate = r.ignoredDepth == 0 && r.open[r.depth - 1].isTemplate;
   const bool ends = inTemplate ? (strstrInQuote(block + 1, "endtp") || strstrInQuote(block + 1, "endtemplate"))
                                : (strstrInQuote(block + 1, "endsubmenu") || strstrInQuote(block + 1, "endsm"));
+  // Inside, "submenu" anywhere is tested before "sm" as the first token: the other order of the top level.
   if (ends) {
     closeLevel(r);
-  } else if (const char* name = isThatItem(block, "sm")) {
-    openLevel(r, *name == '=' ? name + 1 : name, false);
   } else if (const char* named = opening(block, scanBlock(block), KEY_SUBMENU)) {
     openLevel(r, named, false);
+  } else if (const char* name = isThatItem(block, "sm")) {
+    openLevel(r, *name == '=' ? name + 1 : name, false);
   } else {
     doItemJob(r, block, blockEnd);
   }
@@ -665,11 +676,10 @@ void addToPatchInfo(PatchConfig* patch, const char* afterKey) {
   patch->noProfile = strstrInQuote(afterKey, " pf=n") || strstrInQuote(afterKey, " profile=n") ? 1 : 0;
 }
 
-void addInfoToPatchInfo(PatchConfig* patch, const char* afterKey) {
-  PatchInfo* info = patch->info;
-  if (!info->otherInfo) {
-    info->otherInfo = static_cast<char*>(newRecord(kInfoTextSize));
-  }
+void addInfoToPatchInfo(Reader& r, const char* afterKey) {
+  PatchInfo* info = r.patch->info;
+  if (!info->otherInfo) info->otherInfo = static_cast<char*>(r.got(newRecord(kInfoTextSize)));
+  if (!info->otherInfo) return;
   copyToken(info->otherInfo, kInfoTextSize, tokenAt(gotoRealPos(afterKey)));
 }
 
@@ -690,7 +700,8 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
   const BlockKeys keys = scanBlock(block);
   if (const char* afterKey = headerKeyword(block, keys)) {
     if (r.single && r.patch) return false;
-    r.patch = r.single ? newPatchConfig() : addPatchConfigList();
+    r.patch = r.got(r.single ? newPatchConfig() : addPatchConfigList());
+    if (!r.patch) return false;
     r.rootTail = nullptr;
     addToPatchInfo(r.patch, afterKey);
     return true;
@@ -705,19 +716,20 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
     return true;
   }
   if ((afterKey = isThatItem(block, "info"))) {
-    addInfoToPatchInfo(r.patch, afterKey);
+    addInfoToPatchInfo(r, afterKey);
     return true;
   }
   const char* found = choiceListKeyword(keys, &afterKey);
   if (found && isPrepareItem(block, found)) {
     if (!r.take()) return true;
-    auto* list = newRecord<ChoiceList>();
+    auto* list = r.got(newRecord<ChoiceList>());
+    if (!list) return false;
     const Token name = tokenAt(afterKey);
     copyToken(list->name, sizeof list->name, name);
     const char* rest = name.start ? name.start + name.size : afterKey;
     if (*rest == '`') ++rest;
     addPrepareData(r, list, rest, blockEnd);
-    addItemToConfig(list, &r.patch->root, ITEM_CHOICE_LIST, 0, "", 0, &r.rootTail);
+    r.got(addItemToConfig(list, &r.patch->root, ITEM_CHOICE_LIST, 0, "", 0, &r.rootTail));
     return true;
   }
   if ((afterKey = isThatItem(block, "tp")) || (afterKey = opening(block, keys, KEY_TEMPLATE))) {
@@ -746,16 +758,16 @@ const char* readTextLine(Reader& r, const char* close) {
   const char* end = next;
   while (end > p && at(end - 1) <= 32) --end;
   if (r.patch && r.take()) {
-    auto* line = newRecord<TextLineData>();
-    Token t{p, static_cast<int>(end - p)};
-    copyToken(line->text, kNameSize, t);
-    addItemToConfig(line, r.level(), ITEM_TEXT_LINE, 0, "", 0, r.tail());
+    if (auto* line = r.got(newRecord<TextLineData>())) {
+      copyToken(line->text, kNameSize, Token{p, static_cast<int>(end - p)});
+      r.got(addItemToConfig(line, r.level(), ITEM_TEXT_LINE, 0, "", 0, r.tail()));
+    }
   }
   return next;
 }
 
 void readBlocks(Reader& r, const char* p) {
-  while (const char* block = gotoQuoteStart(p)) {
+  for (const char* block; !r.noMemory && (block = gotoQuoteStart(p));) {
     const char* blockEnd = gotoQuoteEnd(block + 1);
     const bool inside = r.depth > 0 || r.ignoredDepth > 0;
     if (inside) {
@@ -766,6 +778,7 @@ void readBlocks(Reader& r, const char* p) {
     if (!blockEnd) break;
     p = readTextLine(r, blockEnd);
   }
+  if (r.noMemory) return discardOpenLevels(r);
   // Without their end blocks, submenus and templates run to the end of the text.
   while (r.depth > 0 || r.ignoredDepth > 0) closeLevel(r);
 }
@@ -795,12 +808,16 @@ int loadConfig() {
   freeText();
   std::uint32_t size = 0;
   unsigned err = 0;
-  if (fw::file_size(kDescriptionPath, &size, &err) != 0 || size < 1 || size > 0x7FFFFFFF) return 0;
-  const int handle = fw::fopen(kDescriptionPath, fw::kOpenRead, fw::kModeRead, &err);
-  if (handle < 0) return 0;
+  if (fw::file_size(kDescriptionPath, &size, &err) != 0 || size < 1 || size > 0x7FFFFFFF) return kNoDescription;
   cfg_buf = static_cast<char*>(fw::malloc(size + 1));
+  if (!cfg_buf) return kNoMemory;
+  const int handle = fw::fopen(kDescriptionPath, fw::kOpenRead, fw::kModeRead, &err);
+  if (handle < 0) {
+    freeText();
+    return kNoDescription;
+  }
   std::uint32_t got = 0;
-  while (cfg_buf && got < size) {
+  while (got < size) {
     const int n = fw::fread(handle, cfg_buf + got, size - got, &err);
     if (n <= 0) break;
     got += static_cast<std::uint32_t>(n);
@@ -808,10 +825,10 @@ int loadConfig() {
   fw::fclose(handle, &err);
   if (got != size) {
     freeText();
-    return 0;
+    return kNoDescription;
   }
   cfg_buf[size] = 0;
-  return 1;
+  return kLoaded;
 }
 
 int readConfig(int flag, const char* pos, PatchConfig** single) {
@@ -819,28 +836,39 @@ int readConfig(int flag, const char* pos, PatchConfig** single) {
   if (flag == 1) {
     r.single = true;
     readBlocks(r, pos);
-    *single = r.patch;
-    return r.patch ? 1 : 0;
+    if (r.noMemory && r.patch) freePatchConfig(r.patch);
+    *single = r.noMemory ? nullptr : r.patch;
+    return r.noMemory ? kNoMemory : r.patch ? kLoaded : kNoDescription;
   }
-  if (!loadConfig()) return 0;
+  const int loaded = loadConfig();
+  if (loaded != kLoaded) return loaded;
   readBlocks(r, cfg_buf);
   freeText();
+  if (r.noMemory) {
+    freeCatalogue();
+    patch_n = 0;
+    return kNoMemory;
+  }
   sortPatchConfigList();
-  return 1;
+  return kLoaded;
 }
 
 int getAllPatchData() {
-  if (!readConfig(0)) return 0;
+  const int loaded = readConfig(0);
+  if (loaded != kLoaded) return loaded;
   for (PatchConfig* p = ptcfgtop; p; p = p->next) initPatchConfig(p);
-  return 1;
+  return kLoaded;
 }
 
-void reloadThisPatch(PatchConfig* patch) {
-  if (!patch || !loadConfig()) return;
+int reloadThisPatch(PatchConfig* patch) {
+  if (!patch) return kNoDescription;
+  const int loaded = loadConfig();
+  if (loaded != kLoaded) return loaded;
   PatchConfig* fresh = nullptr;
-  if (const char* header = findHeader(patch->info->name)) readConfig(1, header, &fresh);
+  int read = kNoDescription;
+  if (const char* header = findHeader(patch->info->name)) read = readConfig(1, header, &fresh);
   freeText();
-  if (!fresh) return;
+  if (!fresh) return read;
   fresh->prev = patch->prev;
   fresh->next = patch->next;
   if (fresh->prev)
@@ -849,6 +877,7 @@ void reloadThisPatch(PatchConfig* patch) {
     ptcfgtop = fresh;
   if (fresh->next) fresh->next->prev = fresh;
   freePatchConfig(patch);
+  return kLoaded;
 }
 
 }  // namespace tarvel

@@ -3,6 +3,7 @@
 #include "patch_editor/model/model_services.h"
 #include "patch_editor/model/conversions.h"
 #include "patch_editor/model/description_reader.h"
+#include "patch_editor/model/file_swap.h"
 #include "patch_editor/model/paths.h"
 
 namespace tarvel {
@@ -100,11 +101,12 @@ void store32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// Copies a zero-terminated text into a slot of `slot` bytes: as much of the text as leaves room for its zero.
-void storeText(std::uint8_t* p, const char* text, int slot) {
+// Copies a zero-terminated text of at most `room` characters into a slot of `slot` bytes, with its zero when the
+// zero fits: a string of the default length fills its 16 bytes whole.
+void storeText(std::uint8_t* p, const char* text, int room, int slot) {
   int i = 0;
-  for (; i < slot - 1 && text[i]; ++i) p[i] = static_cast<std::uint8_t>(text[i]);
-  if (slot > 0) p[i] = 0;
+  for (; i < room && text[i]; ++i) p[i] = static_cast<std::uint8_t>(text[i]);
+  if (i < slot) p[i] = 0;
 }
 
 void loadText(char* dst, const std::uint8_t* p, int bytes) {
@@ -203,9 +205,9 @@ void writeItem(const PatchItem* item, std::uint8_t* buf) {
     case ITEM_ADDRESS:
     case ITEM_TIMEINMS: store32(p, static_cast<const ValueData*>(d)->value); break;
     // A text longer than its slot is cut there, so that it never spills into the next item's bytes.
-    case ITEM_STRING: storeText(p, static_cast<const StringData*>(d)->text, s.counted); break;
-    case ITEM_SELECTFILE: storeText(p, static_cast<const SelectFileData*>(d)->path, s.counted); break;
-    case ITEM_SELECTDIR: storeText(p, static_cast<const SelectDirData*>(d)->path, s.counted); break;
+    case ITEM_STRING: storeText(p, static_cast<const StringData*>(d)->text, s.bytes, s.counted); break;
+    case ITEM_SELECTFILE: storeText(p, static_cast<const SelectFileData*>(d)->path, s.counted - 1, s.counted); break;
+    case ITEM_SELECTDIR: storeText(p, static_cast<const SelectDirData*>(d)->path, s.counted - 1, s.counted); break;
     case ITEM_USTRING: {
       const std::uint16_t* text = static_cast<const UStringData*>(d)->text;
       for (int i = 0; i < s.bytes / 2; ++i) {
@@ -268,11 +270,8 @@ int fileSize(const PatchConfig* patch) {
 // Writes the image beside the old file and swaps it in, keeping the old file's bytes beyond the new size: a write
 // that fails halfway leaves the old file as it was.
 int writeReplacing(const char* path, int size, bool existed) {
-  char temporary[kPathSize + 8];
-  copyText(temporary, path);
-  int n = 0;
-  while (temporary[n]) ++n;
-  copyText(temporary + n - 3, "new");
+  char temporary[kBesidePathSize];
+  besidePath(temporary, path);
   unsigned err = 0;
   const int out = fw::fopen(temporary, fw::kOpenCreateTruncate, fw::kModeWrite, &err);
   if (out < 0) return -1;
@@ -294,9 +293,11 @@ int writeReplacing(const char* path, int size, bool existed) {
     }
   }
   fw::fclose(out, &err);
-  if (whole && fw::rename(temporary, path, &err)) return 1;
-  fw::unlink(temporary, &err);
-  return -1;
+  if (!whole) {
+    fw::unlink(temporary, &err);
+    return -1;
+  }
+  return swapIn(temporary, path) ? 1 : -1;
 }
 
 template <typename Visit>
@@ -351,6 +352,7 @@ void initPatchConfig(PatchConfig* patch) {
   if (!ptc_buf) return;
   char path[kPathSize];
   settingsPath(path, patch);
+  takeLeftover(path, static_cast<std::uint32_t>(fileSize(patch)));
   unsigned err = 0;
   const int handle = fw::fopen(path, fw::kOpenRead, fw::kModeRead, &err);
   if (handle < 0) return;
@@ -435,10 +437,11 @@ void deleteThis() {
   if (!patch) return;
   char path[kPathSize];
   settingsPath(path, patch);
+  // Rebuilt before the file goes: a rebuild refused for memory leaves both the patch and its file as they were.
+  if (reloadThisPatch(patch) == kNoMemory) return noMemoryError();
   std::uint32_t size = 0;
   unsigned err = 0;
   if (fw::file_size(path, &size, &err) == 0) fw::unlink(path, &err);
-  reloadThisPatch(patch);
 }
 
 int delUnusedConfig() {
@@ -457,8 +460,13 @@ int delUnusedConfig() {
   return deleted;
 }
 
-void reloadConfigError() {
-  fw::msg_box(1, "Reload Config Error!");
+void noMemoryError() { fw::msg_box(1, "Not enough memory!"); }
+
+void rebuildFailed(int result) {
+  if (result == kNoMemory)
+    noMemoryError();
+  else
+    fw::msg_box(1, "Reload Config Error!");
   fw::close_task(MAIN_CSM_ID);
 }
 
@@ -471,7 +479,8 @@ void deleteAllConfig() {
   });
   freeCatalogue();
   patch_n = 0;
-  if (!readConfig(0)) reloadConfigError();
+  const int rebuilt = readConfig(0);
+  if (rebuilt != kLoaded) rebuildFailed(rebuilt);
 }
 
 }  // namespace tarvel

@@ -38,7 +38,10 @@ void deleteThis();
 int delUnusedConfig();
 void deleteAllConfig();
 
-// Shows "Reload Config Error!" and closes the editor: the catalogue could not be rebuilt.
-void reloadConfigError();
+// The catalogue could not be rebuilt (a result of readConfig): "Reload Config Error!", or the pop-up of memory
+// running out, and the editor closes.
+void rebuildFailed(int result);
+// The pop-up that refuses an action for lack of memory.
+void noMemoryError();
 
 }  // namespace tarvel

@@ -1,5 +1,6 @@
 // The file and folder chooser: a menu that lists one folder of the phone's disks at a time, walks up and down the
 // tree and the list of disks, and writes the chosen entry's full path into the editor's focused value line.
+#include "patch_editor/model/stored_settings.h"
 #include "patch_editor/screens/editor_screens.h"
 
 namespace tarvel {
@@ -56,11 +57,7 @@ void copyCut(char* dst, const char* src, int size) {
 
 /* ---- the list */
 
-void Free_FLIST() {
-  fw::lock_sched();
-  FLIST* list = fltop;
-  fltop = nullptr;
-  fw::unlock_sched();
+void freeEntries(FLIST* list) {
   while (list) {
     FLIST* next = list->next;
     fw::mfree(list);
@@ -68,7 +65,31 @@ void Free_FLIST() {
   }
 }
 
-FLIST* AddToFList(const char* full_name, const char* name, int type) {
+// Puts a listing in place of the one shown.
+void replaceFList(FLIST* list) {
+  fw::lock_sched();
+  FLIST* old = fltop;
+  fltop = list;
+  fw::unlock_sched();
+  freeEntries(old);
+}
+
+void Free_FLIST() { replaceFList(nullptr); }
+
+// A listing is built apart from the one shown and replaces it only when whole: without memory for an entry the
+// chooser stays on the folder it shows.
+struct Listing {
+  FLIST* entries = nullptr;
+  int count = 0;
+  bool noMemory = false;
+
+  void add(const char* full_name, const char* name, int type);
+  // The number of entries once it has replaced the one shown; -1 (and the pop-up) when memory ran out.
+  int show();
+};
+
+// Inserts an entry in name order; null without memory.
+FLIST* AddToFList(FLIST** list, const char* full_name, const char* name, int type) {
   const int path_length = length(full_name), name_length = length(name);
   auto* entry = static_cast<FLIST*>(fw::malloc(sizeof(FLIST) + path_length + 1 + name_length + 1));
   if (!entry) return nullptr;
@@ -77,11 +98,29 @@ FLIST* AddToFList(const char* full_name, const char* name, int type) {
   entry->name = entry->fullname + path_length + 1;
   fw::strcpy(entry->fullname, full_name);
   fw::strcpy(entry->name, name);
-  FLIST** at = &fltop;
+  FLIST** at = list;
   while (*at && strcmp_nocase((*at)->name, name) < 0) at = &(*at)->next;
   entry->next = *at;
   *at = entry;
   return entry;
+}
+
+void Listing::add(const char* full_name, const char* name, int type) {
+  if (noMemory) return;
+  if (AddToFList(&entries, full_name, name, type))
+    ++count;
+  else
+    noMemory = true;
+}
+
+int Listing::show() {
+  if (noMemory) {
+    freeEntries(entries);
+    noMemoryError();
+    return -1;
+  }
+  replaceFList(entries);
+  return count;
 }
 
 // Position n counts the ".." entry first, then folders and disks, then files.
@@ -93,14 +132,14 @@ FLIST* FindFLISTtByN(int n) {
 }
 
 int CreateRootMenu() {
-  Free_FLIST();
-  int count = 0;
+  Listing listing;
   for (int disk = 0; disk < kDisks; ++disk) {
     const char root[] = {static_cast<char>('0' + disk), ':', '\\', 0};
     unsigned err = 0;
-    if (fw::isdir(root, &err) && AddToFList(root, root, kFolder)) ++count;
+    if (fw::isdir(root, &err)) listing.add(root, root, kFolder);
   }
-  fw::strcpy(header, "Root");
+  const int count = listing.show();
+  if (count >= 0) fw::strcpy(header, "Root");
   return count;
 }
 
@@ -113,8 +152,7 @@ const char* extension(const char* name) {
 int FindFiles(const char* folder_path, const char* mask, int files) {
   char folder[kTextSize];
   copyCut(folder, folder_path, kTextSize);
-  Free_FLIST();
-  int count = 0;
+  Listing listing;
   // The parent: the folder cut after its last "\" that is not its final character.
   char parent[kTextSize];
   int cut = -1;
@@ -125,7 +163,7 @@ int FindFiles(const char* folder_path, const char* mask, int files) {
   } else {
     copyCut(parent, folder, cut + 2);
   }
-  if (AddToFList(parent, back, kUp)) ++count;
+  listing.add(parent, back, kUp);
   const char* mask_text = mask ? fw::strchr(mask, '.') : nullptr;
 
   char pattern[kFullPathSize];
@@ -147,27 +185,35 @@ int FindFiles(const char* folder_path, const char* mask, int files) {
         char name[kTextSize];
         name[0] = '\\';
         copyCut(name + 1, de.file_name, kTextSize - 1);
-        if (AddToFList(full, name, kFolder)) ++count;
+        listing.add(full, name, kFolder);
       } else if (files) {
         if (mask_text && strcmp_nocase(extension(de.file_name), mask_text) != 0) continue;
-        if (AddToFList(full, de.file_name, kFile)) ++count;
+        listing.add(full, de.file_name, kFile);
       }
-    } while (fw::find_next(&de, &err));
+    } while (!listing.noMemory && fw::find_next(&de, &err));
   }
   fw::find_close(&de, &err);
+  const int count = listing.show();
+  if (count >= 0) copyCut(header, folder, kTextSize);
   return count;
 }
 
 /* ---- the menu */
 
-void SavePath(fw::Gui* editor, const FLIST* entry) {
+// False (with the pop-up) when there is no memory for the path's text: the chooser then stays open.
+bool SavePath(fw::Gui* editor, const FLIST* entry) {
   const fw::LineView* view = fw::focused_line_view(editor);
-  if (!view) return;
+  if (!view) return true;
   const int max = static_cast<int>(view->max_length);
   fw::WideText* text = fw::alloc_ws(max > 0 ? max : 1);
+  if (!text) {
+    noMemoryError();
+    return false;
+  }
   fw::str_2ws(text, entry->fullname, max);
   fw::set_line_text(editor, fw::focused_line(editor), text);
   fw::free_ws(text);
+  return true;
 }
 
 void filelist_menu_iconhndl(fw::Gui* gui, int n) {
@@ -200,24 +246,17 @@ int filelist_menu_onkey(fw::Gui* gui, fw::GuiMessage* message) {
   FLIST* entry = FindFLISTtByN(fw::menu_cursor(gui));
   if (message->softkey == fw::kSoftMiddleMenu) {
     if (!entry) return -1;
-    if (entry->type == kFile) {
-      SavePath(context->editor, entry);
-      return 1;
-    }
-    if (entry->type == kUp && strcmp_nocase(entry->fullname, kRoot) == 0) {
-      relist(gui, CreateRootMenu());
-      return -1;
-    }
+    if (entry->type == kFile) return SavePath(context->editor, entry) ? 1 : -1;
+    const bool root = entry->type == kUp && strcmp_nocase(entry->fullname, kRoot) == 0;
     char folder[kTextSize];
     copyCut(folder, entry->fullname, kTextSize);
-    copyCut(header, folder, kTextSize);
-    relist(gui, FindFiles(folder, context->mask, context->files));
+    const int count = root ? CreateRootMenu() : FindFiles(folder, context->mask, context->files);
+    if (count >= 0) relist(gui, count);
     return -1;
   }
   if (message->softkey == fw::kSoftLeftMenu) {
     if (!entry || entry->type == kUp) return -1;
-    SavePath(context->editor, entry);
-    return 1;
+    return SavePath(context->editor, entry) ? 1 : -1;
   }
   return 0;
 }
@@ -259,8 +298,12 @@ int open_select_file_gui(fw::Gui* editor, const char* mask, int files) {
     count = CreateRootMenu();
   } else {
     path[cut + 1] = 0;
-    copyCut(header, path, kTextSize);
     count = FindFiles(path, mask, files);
+  }
+  if (count < 0) {
+    fw::mfree(context);
+    open_context = nullptr;
+    return 0;
   }
   setHeaderArea(filelist_HDR);
   return fw::create_menu(&filelist_STRUCT, &filelist_HDR, 0, count, context);

@@ -2,6 +2,7 @@
 // Typed values are parsed into the item records on every redraw while their line has the focus; the picker kinds
 // keep their value in the record and redraw their line from it.
 #include "patch_editor/model/conversions.h"
+#include "patch_editor/model/stored_settings.h"
 #include "patch_editor/screens/editor_screens.h"
 
 namespace tarvel {
@@ -190,12 +191,12 @@ void addValueLine(fw::LineQueue& queue, fw::LineRecord& line, const PatchItem* i
   }
 }
 
+// Decoded in the work text, which the level's lines are built in only afterwards: opening a level takes no memory
+// that could run out.
 void updateEdHdr(const char* text) {
   if (isUniFormat(text)) {
-    fw::WideText* work = fw::alloc_ws(kNameSize);
-    uniFormatString2ws(work, text);
-    fw::ws_2str(work, ED_HDR_BODY, kNameSize - 1);
-    fw::free_ws(work);
+    uniFormatString2ws(ews, text);
+    fw::ws_2str(ews, ED_HDR_BODY, kNameSize - 1);
   } else {
     fw::strcpy(ED_HDR_BODY, text);
   }
@@ -299,7 +300,10 @@ int activate(fw::Gui* gui, PatchItem* item, int key) {
       auto* level = static_cast<ItemLevel*>(data);
       // A submenu without items would leave its frame behind with nothing to show: the user stays here.
       if (!level->items) return -1;
-      pushToItemStack(level);
+      if (!pushToItemStack(level)) {
+        noMemoryError();
+        return -1;
+      }
       isSubMenuNeed = 1;
       return 1;
     }

@@ -87,9 +87,18 @@ int menu_onkey(fw::Gui* gui, fw::GuiMessage* message) {
         createProfileOnoffMenu();
         return 0;
       }
-      pushToItemStack(&patch->root);
+      // Entering takes the level's frame and the values to take back on "Close"; without memory for both the
+      // patch is not entered.
+      if (!pushToItemStack(&patch->root)) {
+        noMemoryError();
+        return -1;
+      }
       updateStackPtcfg(patch);
-      takeVisitSnapshot(patch);
+      if (!takeVisitSnapshot(patch)) {
+        popItemStack();
+        noMemoryError();
+        return -1;
+      }
       isSubMenuNeed = 1;
       return 1;
     default:
@@ -231,7 +240,11 @@ void showPatchInfo() {
   if (!patch) return;
   constexpr int kLineLength = 256;
   fw::WideText* line = fw::alloc_ws(256);
-  fw::WideText* value = fw::alloc_ws(200);
+  fw::WideText* value = line ? fw::alloc_ws(200) : nullptr;
+  if (!value) {
+    if (line) fw::free_ws(line);
+    return noMemoryError();
+  }
   fw::LineQueue queue;
   fw::LineRecord record;
   fw::lines_new(&queue, fw::slot(0x14), fw::slot(0x15));
@@ -270,17 +283,18 @@ int maincsm_onmessage(void* task, fw::Message* message) {
   PatchConfig* visited = editItemList ? editItemList->patch : nullptr;
   // The root level of a visit closes when no new level was pushed and only the root's frame is left.
   const bool visit_ends = visited && !isSubMenuNeed && !editItemList->outer;
-  bool confirmed = false;
+  const bool confirmed = visit_ends && code == kCloseOk;
+  if (visited) {
+    // Every close of the patch's screens sets what the exit writes: entering it closes the list with "OK", so an
+    // exit during the visit writes the values typed so far. What an earlier visit confirmed stays to be written.
+    visited->changed = code == kCloseOk || visitStartedChanged() ? 1 : 0;
+  }
   if (visit_ends) {
-    // "OK" confirms the visit's values for the exit to write; "Close" takes them back, but leaves what an
-    // earlier visit confirmed to be written.
-    if (code == kCloseOk) {
-      visited->changed = 1;
-      confirmed = true;
+    // "Close" takes back the values of this visit.
+    if (confirmed)
       dropVisitSnapshot();
-    } else {
+    else
       restoreVisitSnapshot();
-    }
   }
   if (!isSubMenuNeed) popItemStack();
   currentScreen(task) = createEditGui();
@@ -299,14 +313,14 @@ const fw::TaskDescriptor MAINCSM = frame::descriptor(maincsm_onmessage, maincsm_
 
 void saveAndFreeAll() {
   saveAllConfig();
-  fw::mfree(ptc_buf);
+  if (ptc_buf) fw::mfree(ptc_buf);
   ptc_buf = nullptr;
   freeCatalogue();
   dropVisitSnapshot();
   while (editItemList) popItemStack();
   releaseOpenPicker();
   releaseOpenChooser();
-  fw::free_ws(ews);
+  if (ews) fw::free_ws(ews);
   ews = nullptr;
   if (isRunScanerNeed) fw::run_patch_scanner();
 }
@@ -331,13 +345,19 @@ FRAME_MAIN(const char*, const char*) {
   S_ICONS[1] = fw::picture_of(fw::kCharOn);
   S_ICONS[2] = 0;
   ptc_buf = static_cast<std::uint8_t*>(fw::malloc(kSettingsImageSize));
-  ews = fw::alloc_ws(kWorkTextSize);
-  if (!getAllPatchData()) {
-    // Ending without a word would look like a phone that ignored the start.
-    char message[64 + kPathSize];
-    fw::strcpy(message, "No patch description: ");
-    fw::strcpy(message + fw::strlen(message), kDescriptionPath);
-    fw::show_msg(1, message);
+  ews = ptc_buf ? fw::alloc_ws(kWorkTextSize) : nullptr;
+  const int loaded = ews ? getAllPatchData() : kNoMemory;
+  if (loaded != kLoaded) {
+    // Ending without a word would look like a phone that ignored the start. The catalogue is empty here, so the
+    // exit writes no settings file.
+    if (loaded == kNoMemory) {
+      noMemoryError();
+    } else {
+      char message[64 + kPathSize];
+      fw::strcpy(message, "No patch description: ");
+      fw::strcpy(message + fw::strlen(message), kDescriptionPath);
+      fw::show_msg(1, message);
+    }
     queueKiller();
     return 0;
   }

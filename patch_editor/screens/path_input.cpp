@@ -1,6 +1,7 @@
 // The path input screen: the folder a backup goes into or a restore comes from, typed or picked.
 #include "patch_editor/model/backup.h"
 #include "patch_editor/model/paths.h"
+#include "patch_editor/model/stored_settings.h"
 #include "patch_editor/screens/editor_screens.h"
 
 namespace tarvel {
@@ -43,6 +44,7 @@ fw::InputDesc PATH_INPUT_DESC = {1, pathInputOnKey, pathInputGHook, path_locret,
 
 void pathInputDlg() {
   fw::WideText* work = fw::alloc_ws(kWorkText);
+  if (!work) return noMemoryError();
   fw::LineQueue queue;
   fw::LineRecord line;
   fw::lines_new(&queue, fw::slot(0x14), fw::slot(0x15));

@@ -1,5 +1,6 @@
 // The position and colour pickers: drawn screens of their own that keys move over, writing into the item only
 // when the user accepts.
+#include "patch_editor/model/stored_settings.h"
 #include "patch_editor/screens/editor_screens.h"
 
 namespace tarvel {
@@ -184,10 +185,8 @@ constexpr int kPickerText = 256;
 // The picker on the screen, until the firmware destroys it.
 PickerText* open_picker = nullptr;
 
-void method1(fw::DrawnGui* gui) {
-  reinterpret_cast<PickerText*>(gui)->text = fw::alloc_ws(kPickerText);
-  gui->state = 1;
-}
+// The wide text is taken with the record when the picker opens, so that a picker is never drawn without it.
+void method1(fw::DrawnGui* gui) { gui->state = 1; }
 void method2(fw::DrawnGui* gui) {
   fw::free_ws(reinterpret_cast<PickerText*>(gui)->text);
   reinterpret_cast<PickerText*>(gui)->text = nullptr;
@@ -208,11 +207,18 @@ const fw::DrawnMethods gui_methods_xy = {method0_xy, method1, method2, method3, 
 const fw::DrawnMethods gui_methods_2 = {method0_2, method1, method2, method3, method4, method5_2,
                                         0,         method7, method8, method8, 0};
 
+// The record and its wide text, or null (with the pop-up) when there is no memory for both.
 template <typename Picker>
 Picker* newPicker(const fw::DrawnMethods* methods) {
   auto* p = static_cast<Picker*>(fw::malloc(sizeof(Picker)));
-  if (!p) return nullptr;
+  fw::WideText* text = p ? fw::alloc_ws(kPickerText) : nullptr;
+  if (!text) {
+    if (p) fw::mfree(p);
+    noMemoryError();
+    return nullptr;
+  }
   fw::zeromem(p, sizeof(Picker));
+  p->text = text;
   p->gui.methods = methods;
   p->gui.free_routine = reinterpret_cast<void (*)(void*)>(fw::slot(0x15));
   p->step = 1;

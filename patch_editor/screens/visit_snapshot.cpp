@@ -8,6 +8,7 @@ namespace {
 
 PatchConfig* snapshot_patch = nullptr;
 std::uint8_t* snapshot = nullptr;
+int started_changed = 0;
 
 // Walks every item of a level and its submenus in one fixed order, the order the snapshot keeps them in.
 template <typename Visit>
@@ -24,19 +25,23 @@ void forEachItem(PatchItem* item, Visit&& visit) {
 
 }  // namespace
 
-void takeVisitSnapshot(PatchConfig* patch) {
+int takeVisitSnapshot(PatchConfig* patch) {
   dropVisitSnapshot();
   std::size_t total = 0;
   forEachItem(patch->root.items, [&](PatchItem* item) { total += itemDataSize(item->kind); });
   snapshot = static_cast<std::uint8_t*>(fw::malloc(total ? total : 1));
-  if (!snapshot) return;
+  if (!snapshot) return 0;
   snapshot_patch = patch;
+  started_changed = patch->changed;
   std::uint8_t* at = snapshot;
   forEachItem(patch->root.items, [&](PatchItem* item) {
     fw::memcpy(at, item->data, itemDataSize(item->kind));
     at += itemDataSize(item->kind);
   });
+  return 1;
 }
+
+int visitStartedChanged() { return started_changed; }
 
 void restoreVisitSnapshot() {
   if (!snapshot) return;
@@ -52,6 +57,7 @@ void dropVisitSnapshot() {
   if (snapshot) fw::mfree(snapshot);
   snapshot = nullptr;
   snapshot_patch = nullptr;
+  started_changed = 0;
 }
 
 }  // namespace tarvel

@@ -6,7 +6,10 @@
 
 namespace tarvel {
 
-void takeVisitSnapshot(PatchConfig* patch);
+// 1, or 0 when there is no memory for it (then nothing is kept).
+int takeVisitSnapshot(PatchConfig* patch);
+// The patch's `changed` when the visit began: 1 when an earlier visit was confirmed with "OK".
+int visitStartedChanged();
 // Puts the values back as they were at the snapshot and drops it.
 void restoreVisitSnapshot();
 void dropVisitSnapshot();

@@ -18,7 +18,10 @@ Heap::~Heap() {
 }
 
 void* Heap::allocate(std::size_t size, Image* owner) {
-  if (fail_countdown_ != 0 && --fail_countdown_ == 0) return nullptr;
+  if (fail_countdown_ != 0 && --fail_countdown_ == 0) {
+    if (on_refused) on_refused(size, owner);
+    return nullptr;
+  }
   void* block = memory_->allocate(size == 0 ? 1 : size);
   if (!block) return nullptr;
   std::memset(block, kFreshFill, size);

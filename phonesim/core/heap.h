@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 namespace phonesim {
@@ -41,6 +42,9 @@ class Heap {
 
   // The Nth allocation from now (1: the next) gets no memory; 0: none fails.
   void fail_at(unsigned n) { fail_countdown_ = n; }
+  // Told of the allocation that the injection refused: a test that walks the failure over every allocation of a
+  // run knows from it when it has passed the last one.
+  std::function<void(std::size_t size, Image* owner)> on_refused;
 
  private:
   struct Block {

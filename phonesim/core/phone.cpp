@@ -95,6 +95,9 @@ Phone::Phone(const Options& options)
   set_date(std::time(nullptr));
   install_fault_handlers();
   register_services();
+  heap.on_refused = [this](std::size_t size, Image* owner) {
+    log.event("nomem " + (owner ? owner->name : std::string("phone")) + " " + std::to_string(size));
+  };
   main_thread_ = pthread_self();
   if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS")) guest_limit_ns_ = std::atoll(limit) * 1'000'000;
   processor_->set_time_limit(std::chrono::milliseconds(guest_limit_ns_ / 1'000'000));

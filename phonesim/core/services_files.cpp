@@ -140,15 +140,17 @@ void register_file_services(Phone& phone) {
     set_error(a, 1, gone ? 0 : 1);
     return word{gone ? 1u : 0u};
   });
-  // Rename (old path, new path, error word): a file already standing at the new path is replaced in one step,
-  // so that a program can write a whole new file beside the old one and swap it in.
+  // Rename (old path, new path, error word). As on the phone's file system, a name that exists is never
+  // replaced: the rename is refused, and a program that swaps a new file in removes the old one first.
   phone.add_service(0x8E, [](Phone& p, const Args& a) {
     auto from = p.disks.host_path(a.text(0));
     auto to = p.disks.host_path(a.text(1), false);
-    const bool moved = from && to && ::rename(from->c_str(), to->c_str()) == 0;
-    set_error(a, 2, moved ? 0 : 1);
-    // A file written beside its old self and moved over it is, for whoever watches the disk, that file written.
     struct stat st {};
+    const bool taken = to && lstat(to->c_str(), &st) == 0;
+    const bool moved = from && to && !taken && ::rename(from->c_str(), to->c_str()) == 0;
+    set_error(a, 2, moved ? 0 : 1);
+    // A file written beside its old self and moved into its place is, for whoever watches the disk, that file
+    // written.
     if (moved && stat(to->c_str(), &st) == 0 && S_ISREG(st.st_mode))
       p.log.event("wrote " + quoted(to_utf8(a.text(1))) + " " + std::to_string(st.st_size));
     return word{moved ? 1u : 0u};

@@ -72,7 +72,7 @@ TEST_F(Backup, FullDiskIsReportedAndLeavesNoHalfFiles) {
   EXPECT_TRUE(phone.phone().log.match_pending(
       [](const std::string& line) { return line.find("popup 1 \"Backup failed!\"") != std::string::npos; }));
   EXPECT_FALSE(phone.exists("0:\\Full\\aaaaaaaa.ptc"));
-  EXPECT_FALSE(phone.exists("0:\\Full\\aaaaaaaa.ptc~"));
+  EXPECT_FALSE(phone.exists("0:\\Full\\aaaaaaaa.new"));
 
   // A restore whose copy fails keeps the editor's file whole.
   phone.put("0:\\Other\\aaaaaaaa.ptc", std::string("\x01\x02\x03\x04", 4));
@@ -95,6 +95,36 @@ TEST_F(Backup, CopyOfOneFile) {
   EXPECT_EQ(fcopy("0:\\ro.ptc", settingsFile("aaaaaaaa.ptc").c_str()), 1);
   const auto perms = std::filesystem::status(phone.host("0:\\ro.ptc")).permissions();
   EXPECT_EQ(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+}
+
+// Without memory for the copy buffer a backup or restore is refused before it changes anything; a restore whose
+// catalogue cannot be read again closes the editor with the files as it copied them.
+TEST_F(Backup, WithoutMemoryNothingIsHalfDone) {
+  phone.phone().log.set_quiet(false);
+  auto refused = [&] {
+    return phone.phone().log.match_pending(
+        [](const std::string& line) { return line.find("popup 1 \"Not enough memory!\"") != std::string::npos; });
+  };
+  auto& heap = phone.phone().heap;
+  heap.fail_at(1);
+  EXPECT_EQ(configBackUp("0:\\Mem\\"), -1);
+  EXPECT_TRUE(refused());
+  EXPECT_FALSE(phone.exists("0:\\Mem\\aaaaaaaa.ptc"));
+
+  phone.put("0:\\Other\\aaaaaaaa.ptc", std::string("\x01\x02", 2));
+  const std::string a = settings("aaaaaaaa.ptc");
+  PatchConfig* before = ptcfgtop;
+  heap.fail_at(1);
+  EXPECT_EQ(configRestore("0:\\Other\\"), -1);
+  EXPECT_TRUE(refused());
+  EXPECT_EQ(settings("aaaaaaaa.ptc"), a);
+  EXPECT_EQ(ptcfgtop, before);
+
+  heap.fail_at(2);  // the description's text, after the copy buffer
+  EXPECT_EQ(configRestore("0:\\Other\\"), 1);
+  EXPECT_TRUE(refused());
+  EXPECT_EQ(settings("aaaaaaaa.ptc"), std::string("\x01\x02", 2));
+  EXPECT_EQ(ptcfgtop, nullptr);
 }
 
 }  // namespace

@@ -136,5 +136,55 @@ TEST_F(Catalogue, FreeingLeavesNothingAllocated) {
   // TearDown checks that every block went back.
 }
 
+// Every allocation of a read, failed in turn: the read either gives the whole catalogue (the sort does without its
+// memory) or nothing, with every block given back; a reload refused for memory leaves the patch as it was.
+TEST_F(Catalogue, FailedAllocationsLeaveNothingHalfRead) {
+  const std::string text =
+      "{p=B id=2}{1 b Y}{p=A id=1}{c=l `a a`=1 b=2}{tp T}{1 o O c=l}{sm S}{2 s Str}{endsm}{endtp}{0x10 usetp T}"
+      "{info x} line {5 i(4) N}{6 o In x=1 y=2}{sm=M}{7 cb C}{endsm}{p=B id=3}";
+  auto order = [] {
+    std::vector<std::string> ids;
+    for (PatchConfig* p = ptcfgtop; p; p = p->next) ids.push_back(p->info->id);
+    return ids;
+  };
+  read(text);
+  const std::vector<std::string> whole = order();
+  freeCatalogue();
+  patch_n = 0;
+
+  int result = 0;
+  failEachAllocation([&] { result = readConfig(0); },
+                     [&](unsigned n, bool refused) {
+                       if (result == kNoMemory) {
+                         EXPECT_TRUE(refused) << n;
+                         EXPECT_EQ(ptcfgtop, nullptr) << n;
+                         EXPECT_EQ(patch_n, 0) << n;
+                         // The settings image alone is left.
+                         EXPECT_EQ(phone.phone().heap.release_all(nullptr).blocks, 1u) << n;
+                         ptc_buf = static_cast<std::uint8_t*>(fw::malloc(kSettingsImageSize));
+                         return;
+                       }
+                       EXPECT_EQ(result, kLoaded) << n;
+                       EXPECT_EQ(order(), whole) << n;
+                       freeCatalogue();
+                       patch_n = 0;
+                     });
+
+  read(text);
+  PatchConfig* a = ptcfgtop;
+  data<OptionData>(a->root, "In").value = 2;
+  failEachAllocation([&] { result = reloadThisPatch(a); },
+                     [&](unsigned n, bool refused) {
+                       if (!refused) {
+                         EXPECT_EQ(result, kLoaded);
+                         EXPECT_EQ(data<OptionData>(ptcfgtop->root, "In").value, 0);
+                         return;
+                       }
+                       EXPECT_EQ(result, kNoMemory) << n;
+                       EXPECT_EQ(ptcfgtop, a) << n;
+                       EXPECT_EQ(data<OptionData>(a->root, "In").value, 2) << n;
+                     });
+}
+
 }  // namespace
 }  // namespace tarvel::testing

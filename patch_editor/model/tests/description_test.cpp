@@ -162,7 +162,8 @@ TEST_F(Description, ChoiceListsAndOptions) {
   PatchConfig* p = read(
       "{p=T}{c=modes Off=0 `Very slow`=1 Fast=0x10}{choice speeds A=1 B=2}{ c=notalist A=1}{c spaced A = 1}"
       "{c=spaced2 A = 1}{c other Sync=1}"
-      "{0x20 o Mode Off=0 On=1}{0x21 o Mode2 Off=0 On = 1 v=1}{0x22 o Linked c=mod v=0x10}{0x23 o None c=nolist}");
+      "{0x20 o Mode Off=0 On=1}{0x21 o Mode2 Off=0 On = 1 v=1}{0x22 o Linked c=mod v=0x10}{0x23 o None c=nolist}"
+      "{0x24 o Broken L`o`w\r\n= 0}");
   std::vector<ChoiceList*> lists;
   for (PatchItem* i = p->root.items; i; i = i->next)
     if (i->kind == ITEM_CHOICE_LIST) lists.push_back(static_cast<ChoiceList*>(i->data));
@@ -172,17 +173,20 @@ TEST_F(Description, ChoiceListsAndOptions) {
             (std::vector<std::pair<std::string, int>>{{"Off", 0}, {"Very slow", 1}, {"Fast", 16}}));
   EXPECT_STREQ(lists[1]->name, "speeds");
   EXPECT_EQ(choices(lists[1]->items).size(), 2u);
-  // The "=" must follow a label directly in a definition.
+  // The "=" must follow a label directly in a definition; the label keeps the blank before it.
   for (ChoiceList* spaced : {lists[2], lists[3]})
-    EXPECT_EQ(choices(spaced->items), (std::vector<std::pair<std::string, int>>{{"A", 0}})) << spaced->name;
+    EXPECT_EQ(choices(spaced->items), (std::vector<std::pair<std::string, int>>{{"A ", 0}})) << spaced->name;
   EXPECT_STREQ(lists[3]->name, "spaced2");
 
   auto& mode = data<OptionData>(p->root, "Mode");
   EXPECT_EQ(choices(mode.items), (std::vector<std::pair<std::string, int>>{{"Off", 0}, {"On", 1}}));
   EXPECT_EQ(mode.value, 0);
   auto& mode2 = data<OptionData>(p->root, "Mode2");
-  EXPECT_EQ(choices(mode2.items), (std::vector<std::pair<std::string, int>>{{"Off", 0}, {"On", 1}, {"v", 1}}));
+  EXPECT_EQ(choices(mode2.items), (std::vector<std::pair<std::string, int>>{{"Off", 0}, {"On ", 1}, {"v", 1}}));
   EXPECT_EQ(mode2.value, 1);
+  // A choice label loses its backquotes only, not its blanks or line breaks.
+  EXPECT_EQ(choices(data<OptionData>(p->root, "Broken").items),
+            (std::vector<std::pair<std::string, int>>{{"Low\r\n", 0}}));
   auto& linked = data<OptionData>(p->root, "Linked");
   EXPECT_EQ(choices(linked.items).size(), 3u);
   EXPECT_NE(linked.items, lists[0]->items);  // its own copies
@@ -219,6 +223,21 @@ TEST_F(Description, TemplatesSubmenusOffsetsAndTextLines) {
   EXPECT_EQ(labels(nested), (std::vector<std::string>{"Y"}));
   EXPECT_STREQ(static_cast<TextLineData*>(p->root.items->next->next->next->next->next->next->next->data)->text,
                "Line two");
+}
+
+// At the top level "sm" as the first token is tested before "submenu" anywhere; inside a submenu or template the
+// other way round.
+TEST_F(Description, SubmenuKeywordOrderDependsOnTheLevel) {
+  PatchConfig* p = read("{p=T}{sm Submenu top}{1 b A}{endsm}{sm=Outer}{sm Submenu settings}{2 b B}{endsm}{endsm}"
+                        "{tp Tpl}{sm Submenu inner}{3 b C}{endsm}{endtp}");
+  EXPECT_EQ(labels(p->root), (std::vector<std::string>{"Submenu", "Outer", "Tpl"}));
+  for (const char* outer : {"Outer", "Tpl"}) {
+    const ItemLevel& level = data<ItemLevel>(p->root, outer);
+    ASSERT_NE(level.items, nullptr) << outer;
+    EXPECT_EQ(level.items->kind, ITEM_SUBMENU) << outer;
+  }
+  EXPECT_STREQ(data<ItemLevel>(p->root, "Outer").items->name, "settings");
+  EXPECT_STREQ(data<ItemLevel>(p->root, "Tpl").items->name, "inner");
 }
 
 TEST_F(Description, UnterminatedSubmenuTakesTheRestOfTheFile) {

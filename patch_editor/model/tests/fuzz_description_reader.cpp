@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static phonesim::testing::TestPhone phone;
   phone.put("0:\\Misc\\Patches\\ptc\\configs.txt", std::string(reinterpret_cast<const char*>(data), size));
   take_settings_image();
-  if (readConfig(0)) {
+  if (readConfig(0) == kLoaded) {
     for (PatchConfig* p = ptcfgtop; p; p = p->next) {
       fw::zeromem(ptc_buf, kSettingsImageSize);
       fillItemDataToBuf(p->root.items);

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   phone.put("0:\\Misc\\Patches\\ptc\\0000fuzz.ptc", std::string(reinterpret_cast<const char*>(data), size));
   take_settings_image();
-  if (getAllPatchData()) {
+  if (getAllPatchData() == kLoaded) {
     ptcfgtop->changed = size & 1;
     savePatchConfig(ptcfgtop);
   }

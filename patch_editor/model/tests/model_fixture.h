@@ -50,6 +50,24 @@ class ModelTest : public ::testing::Test {
     if (!i) throw std::runtime_error(std::string("no item ") + label);
     return *static_cast<T*>(i->data);
   }
+  // Runs `action` with its nth allocation failing, for n = 1, 2, ..., and `check(n, refused)` after each run (refused:
+  // the failure was reached), until a run that reached no failure.
+  template <typename Action, typename Check>
+  void failEachAllocation(Action action, Check check) {
+    auto& heap = phone.phone().heap;
+    bool refused = false;
+    heap.on_refused = [&refused](std::size_t, phonesim::Image*) { refused = true; };
+    for (unsigned n = 1;; ++n) {
+      refused = false;
+      heap.fail_at(n);
+      action();
+      heap.fail_at(0);
+      check(n, refused);
+      if (!refused) break;
+    }
+    heap.on_refused = nullptr;
+  }
+
   static int count(const ItemLevel& level) {
     int n = 0;
     for (PatchItem* i = level.items; i; i = i->next) ++n;

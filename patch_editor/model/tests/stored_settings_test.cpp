@@ -1,7 +1,9 @@
 // Settings files: description + settings -> catalogue -> settings, byte for byte.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "patch_editor/model/model_services.h"
 #include "patch_editor/model/tests/model_fixture.h"
 
 namespace tarvel::testing {
@@ -146,6 +148,38 @@ TEST_F(StoredSettings, EditsOfEachKindGiveTheirBytes) {
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(int(got[i]), int(expected[i])) << "byte " << i;
 }
 
+// A text of the default length has a 16-byte slot: 16 characters fill it without a zero, fewer end with one, more
+// are cut at the slot.
+TEST_F(StoredSettings, TextOfTheDefaultLengthFillsItsSlot) {
+  const struct {
+    const char* value;
+    std::string stored;
+  } cases[] = {
+      {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+      {"abc", std::string("abc\0", 4) + std::string(12, '\0')},
+      {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
+  };
+  for (const auto& c : cases) {
+    load(std::string("{p=T id=text}{1 s Name v=") + c.value + "}{17 b After v=5}");
+    ptcfgtop->changed = 1;
+    EXPECT_EQ(savePatchConfig(ptcfgtop), 1);
+    const Bytes b = file("0000text.ptc");
+    ASSERT_EQ(b.size(), 18u) << c.value;
+    EXPECT_EQ(text(Bytes(b.begin() + 1, b.begin() + 17)), c.stored) << c.value;
+    EXPECT_EQ(b[17], 5) << c.value;
+
+    // Read back and saved again: the text stays whole.
+    freeCatalogue();
+    load("{p=T id=text}{1 s Name}{17 b After}");
+    EXPECT_EQ(std::string(data<StringData>(ptcfgtop->root, "Name").text), c.stored.c_str()) << c.value;
+    ptcfgtop->changed = 1;
+    EXPECT_EQ(savePatchConfig(ptcfgtop), 1);
+    EXPECT_EQ(file("0000text.ptc"), b) << c.value;
+    freeCatalogue();
+    std::remove(phone.host(settingsFile("0000text.ptc")).c_str());
+  }
+}
+
 TEST_F(StoredSettings, OnOffByteAlone) {
   const struct {
     const char* header;
@@ -229,6 +263,45 @@ TEST_F(StoredSettings, FailedWriteKeepsTheOldFile) {
   // Written again without a failure: the new bytes, and the old file's bytes beyond the new size stay.
   EXPECT_EQ(savePatchConfig(p), 1);
   EXPECT_EQ(file("0000fail.ptc"), (Bytes{0x01, 0x33, 0x03, 0x04, 0x05, 0x06}));
+}
+
+// The file system refuses to rename onto a name that exists; the writer removes the old file first, and a new file
+// left beside a missing old one (the phone stopped between the two steps) is taken at the next start when it is
+// whole.
+TEST_F(StoredSettings, NewFileBesideAMissingOldOneIsTakenAtStart) {
+  unsigned err = 0;
+  putFile("a.ptc", {1});
+  putFile("b.ptc", {2});
+  EXPECT_EQ(fw::rename(settingsFile("a.ptc").c_str(), settingsFile("b.ptc").c_str(), &err), 0);
+  EXPECT_EQ(file("a.ptc"), Bytes{1});
+  EXPECT_EQ(file("b.ptc"), Bytes{2});
+
+  const char* const kDescription = "{p=A id=left}{1 b X}{2 b Y}{p=B id=short}{1 b X}{2 b Y}{p=C id=both}{1 b X}";
+  putFile("0000left.new", {0x80, 7, 8});
+  putFile("0000short.new", {0x80, 7});  // cut short: not the whole file
+  putFile("0000both.ptc", {0x80, 1});
+  putFile("0000both.new", {0x80, 9});
+  load(kDescription);
+  EXPECT_EQ(file("0000left.ptc"), (Bytes{0x80, 7, 8}));
+  EXPECT_FALSE(phone.exists(settingsFile("0000left.new")));
+  EXPECT_EQ(data<ByteData>(ptcfgtop->root, "Y").value, 8);
+  EXPECT_FALSE(phone.exists(settingsFile("0000short.ptc")));
+  EXPECT_EQ(data<ByteData>(getPatchConfigItem(1)->root, "X").value, 0);
+  EXPECT_EQ(data<ByteData>(getPatchConfigItem(2)->root, "X").value, 1);
+  EXPECT_TRUE(phone.exists(settingsFile("0000both.new")));
+}
+
+// "Clear This Config" rebuilds the patch before its file goes: refused for memory, it keeps both.
+TEST_F(StoredSettings, ClearThisWithoutMemoryKeepsFileAndValues) {
+  putFile("0000keep.ptc", {0x80, 9});
+  load("{p=A id=keep}{1 b X v=1}");
+  failEachAllocation(deleteThis, [&](unsigned n, bool refused) {
+    if (!refused) return;
+    EXPECT_EQ(file("0000keep.ptc"), (Bytes{0x80, 9})) << n;
+    EXPECT_EQ(data<ByteData>(ptcfgtop->root, "X").value, 9) << n;
+  });
+  EXPECT_FALSE(phone.exists(settingsFile("0000keep.ptc")));
+  EXPECT_EQ(data<ByteData>(ptcfgtop->root, "X").value, 1);
 }
 
 TEST_F(StoredSettings, ClearThisClearUnusedAndClearAll) {

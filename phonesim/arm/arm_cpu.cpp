@@ -258,7 +258,25 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
   bool stepping = false;
   for (;;) {
     stop_ = Stop::none;
-    const uc_err error = uc_emu_start(uc_, pc, kNoEnd, 0, stepping ? 1 : 0);
+    // A step watches every instruction while it lasts only: the count of uc_emu_start would leave its
+    // hook on every instruction for the rest of the run.
+    uc_hook step_hook = 0;
+    // Copied: a service answered within the step may add code, and the list with it.
+    const Code* in = stepping ? code_at(pc & ~1u) : nullptr;
+    const std::optional<std::pair<Address, Address>> stepped =
+        in ? std::optional(std::make_pair(in->begin, in->end)) : std::nullopt;
+    if (stepping) {
+      step_seen_ = 0;
+      uc_hook_add(uc_, &step_hook, UC_HOOK_CODE, reinterpret_cast<void*>(&ArmCpu::on_step), this, 1, 0);
+      // Code translated before the hook came would run past it. A step ends in the code it began in, or
+      // leaves it for the firmware, whose addresses stop the processor anyway.
+      if (stepped) forget_code(stepped->first, stepped->second - stepped->first);
+    }
+    const uc_err error = uc_emu_start(uc_, pc, kNoEnd, 0, 0);
+    if (step_hook) {
+      uc_hook_del(uc_, step_hook);
+      if (stepped) forget_code(stepped->first, stepped->second - stepped->first);
+    }
     if (stop_ == Stop::fault || error == UC_ERR_INSN_INVALID) {
       const std::string what = stop_ == Stop::fault ? stop_what_ : "undefined instruction at " + hex(reg(UC_ARM_REG_PC));
       const auto seen_as = stop_ == Stop::fault ? fault_halt_ : Debugging::Halt::bad_instruction;
@@ -312,6 +330,14 @@ bool ArmCpu::halt(Debugging::Halt why) {
   resume_over_.reset();
   if (breakpoints_.count(at)) resume_over_ = at;
   return step && debugging_;
+}
+
+void ArmCpu::on_step(uc_struct*, std::uint64_t, std::uint32_t, void* data) {
+  auto& self = *static_cast<ArmCpu*>(data);
+  // The first instruction seen is the one stepped; the processor halts before the next.
+  if (++self.step_seen_ < 2) return;
+  self.halt_ = Debugging::Halt::step;
+  self.stop(Stop::debug);
 }
 
 void ArmCpu::on_breakpoint(uc_struct*, std::uint64_t address, std::uint32_t, void* data) {

@@ -128,6 +128,7 @@ class ArmCpu {
 
   static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void on_interrupt(uc_struct* uc, std::uint32_t number, void* self);
+  static void on_step(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void on_breakpoint(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
   static bool on_bad_access(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value,
                             void* self);
@@ -163,6 +164,7 @@ class ArmCpu {
   Debugging::Halt halt_ = Debugging::Halt::breakpoint;  // why the processor stopped for the debugger
   std::optional<Debugging::Halt> fault_halt_;           // how the debugger sees the fault being stopped for
   std::map<Address, std::size_t> breakpoints_;          // their hooks
+  unsigned step_seen_ = 0;  // instructions a step has seen begin
   std::optional<Address> resume_over_;  // the breakpoint the processor stands on runs once without stopping
 };
 

@@ -1,4 +1,5 @@
 // 8-bit texts, wide texts and the formatter into a wide text.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -53,9 +54,11 @@ std::u16string format(const Args& a, const char* format_text, unsigned first) {
         std::string piece(text);
         const auto dot = conversion.find('.');
         if (dot != std::string::npos) {
-          std::string precision = "0";  // "%.s" is a precision of 0
-          precision.append(conversion, dot + 1);
-          piece = piece.substr(0, std::stoul(precision));
+          // "%.s" is a precision of 0; a negative one (from "*") counts as none, as does one too large to hold.
+          std::size_t precision = 0;
+          const char* digits = conversion.c_str() + dot + 1;
+          const auto parsed = std::from_chars(digits, conversion.c_str() + conversion.size(), precision);
+          if (*digits != '-' && parsed.ec != std::errc::result_out_of_range) piece = piece.substr(0, precision);
         }
         out += to_utf16(piece);
         break;

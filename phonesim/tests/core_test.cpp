@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "phonesim/core/codepages.h"
 #include "phonesim/core/disks.h"
 #include "phonesim/core/scheduler.h"
+#include "phonesim/testing/test_phone.h"
+#include "frame/services.h"
 
 namespace phonesim {
 namespace {
@@ -111,6 +114,35 @@ TEST(CodePages, RoundTripsAndReplacesWhatIsMissing) {
   EXPECT_EQ(from_utf8("日本"), "??");
   EXPECT_EQ(utf16_to_utf8(utf8_to_utf16("Ёж 漢字")), "Ёж 漢字");
   EXPECT_EQ(from_utf8(std::string("a\xFF" "b", 3)), "a?b") << "broken UTF-8 is replaced, not dropped";
+}
+
+// A deliverable's format string is outside input to the firmware: any precision it gives a text is taken, never
+// thrown over.
+TEST(Formatter, TakesEveryPrecisionOfAText) {
+  testing::TestPhone phone;
+  struct Case {
+    const char* format;
+    int star;  // the "*" argument, when the format has one
+    const char* shown;
+  } cases[] = {
+      {"%.2s", 0, "ab"},
+      {"%.s", 0, ""},
+      {"%.99999999999999999999999s", 0, "abcdef"},  // more than any number holds
+      {"%.*s", 3, "abc"},
+      {"%.*s", -1, "abcdef"},  // a negative precision counts as none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    fw::WideText* text = fw::alloc_ws(64);
+    if (std::string(c.format).find('*') != std::string::npos)
+      fw::wsprintf(text, c.format, c.star, "abcdef");
+    else
+      fw::wsprintf(text, c.format, "abcdef");
+    char shown[64];
+    fw::ws_2str(text, shown, sizeof shown);
+    EXPECT_STREQ(shown, c.shown);
+    fw::free_ws(text);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "phonesim/core/arm_debugging.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace phonesim {
 
-ArmDebugging::ArmDebugging(arm::ArmCpu& cpu, Memory& memory, gdb::Listener& listener, std::function<void()> end_run)
-    : cpu_(cpu), memory_(memory), debugger_(listener, *this), end_run_(std::move(end_run)) {
+ArmDebugging::ArmDebugging(arm::ArmCpu& cpu, Memory& memory, gdb::Listener& listener, std::function<void()> end_run,
+                           std::function<void(double)> held)
+    : cpu_(cpu), memory_(memory), debugger_(listener, *this), end_run_(std::move(end_run)), held_(std::move(held)) {
   cpu_.set_debugging(this);
 }
 
@@ -16,14 +18,14 @@ void ArmDebugging::attach() { resume(debugger_.attach()); }
 
 void ArmDebugging::placed(const void* key, gdb::PlacedImage image) {
   images_.emplace_back(key, std::move(image));
-  if (debugger_.attached()) resume(debugger_.stopped({gdb::kSigTrap, true}));
+  if (debugger_.attached()) stop({gdb::kSigTrap, true});
 }
 
 void ArmDebugging::freed(const void* key) {
   const auto gone = std::remove_if(images_.begin(), images_.end(), [&](const auto& i) { return i.first == key; });
   if (gone == images_.end()) return;
   images_.erase(gone, images_.end());
-  if (debugger_.attached()) resume(debugger_.stopped({gdb::kSigTrap, true}));
+  if (debugger_.attached()) stop({gdb::kSigTrap, true});
 }
 
 void ArmDebugging::exited(int status) { debugger_.exited(status); }
@@ -33,7 +35,14 @@ bool ArmDebugging::halted(Halt why) {
   if (why == Halt::interrupt) signal = gdb::kSigInt;
   if (why == Halt::bad_access) signal = gdb::kSigSegv;
   if (why == Halt::bad_instruction) signal = gdb::kSigIll;
-  return resume(debugger_.stopped({signal}));
+  return stop({signal});
+}
+
+bool ArmDebugging::stop(const gdb::Stop& stop) {
+  const auto began = std::chrono::steady_clock::now();
+  const gdb::Resume how = debugger_.stopped(stop);
+  held_(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+  return resume(how);
 }
 
 bool ArmDebugging::interrupted() { return debugger_.interrupted(); }

@@ -15,8 +15,10 @@ namespace phonesim {
 
 class ArmDebugging : public gdb::Target, public arm::Debugging {
  public:
-  // `end_run` ends the phone's run when the debugger kills it; it does not return.
-  ArmDebugging(arm::ArmCpu& cpu, Memory& memory, gdb::Listener& listener, std::function<void()> end_run);
+  // `end_run` ends the phone's run when the debugger kills it; it does not return. `held` is told how many real
+  // seconds each stop held the processor.
+  ArmDebugging(arm::ArmCpu& cpu, Memory& memory, gdb::Listener& listener, std::function<void()> end_run,
+               std::function<void(double)> held);
   ~ArmDebugging() override;
 
   // Waits for the debugger and serves it until it lets the phone run.
@@ -40,6 +42,8 @@ class ArmDebugging : public gdb::Target, public arm::Debugging {
   std::vector<gdb::PlacedImage> images() override;
 
  private:
+  // Serves the debugger at a stop, timing it; whether to step.
+  bool stop(const gdb::Stop& stop);
   // Carries out what the debugger asked at a stop; whether to step.
   bool resume(gdb::Resume how);
   // The phone's memory from `address` on, a page at a time; how many bytes `use` was given.
@@ -50,6 +54,7 @@ class ArmDebugging : public gdb::Target, public arm::Debugging {
   Memory& memory_;
   gdb::Debugger debugger_;
   std::function<void()> end_run_;
+  std::function<void(double)> held_;
   std::vector<std::pair<const void*, gdb::PlacedImage>> images_;
 };
 

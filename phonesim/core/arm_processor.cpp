@@ -176,7 +176,7 @@ class ArmProcessor : public Processor, public arm::Firmware {
       // Killed from the debugger: the log so far stays, the run ends here.
       phone_.log.flush();
       std::exit(0);
-    });
+    }, [this](double seconds) { phone_.held_seconds += seconds; });
     debugging_->attach();
     return true;
   }

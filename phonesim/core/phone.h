@@ -195,6 +195,8 @@ class Phone {
   Image* caller() const { return stack_.empty() ? nullptr : stack_.back(); }
   // Runs deliverable code of `image`, containing its faults; code of a freed or stopped image never runs.
   void guest(Image* image, const std::function<void()>& code);
+  // Real seconds a debugger has held the processor since the start: a clock that follows the desk's leaves them out.
+  double held_seconds = 0;
   // Key hooks (0x12B), called with the key's code and event: they see key events before the screens.
   std::vector<std::pair<Image*, word>> key_hooks;
   // What the melody player plays, as it plays it (16-bit mono samples at `rate`): the window's sound output.

@@ -60,6 +60,7 @@ bool Window::open(std::string& why) {
   };
   rescan();
   opened_at_ = clock_();
+  held_at_open_ = phone_.held_seconds;
   opened_tick_ = phone_.scheduler.now();
   draw();
   present();
@@ -67,7 +68,9 @@ bool Window::open(std::string& why) {
 }
 
 std::uint64_t Window::target_tick() const {
-  return opened_tick_ + std::uint64_t(std::max(0.0, (clock_() - opened_at_) * kTicksPerSecond));
+  // The time a debugger held the processor is no phone time.
+  const double held = phone_.held_seconds - held_at_open_;
+  return opened_tick_ + std::uint64_t(std::max(0.0, (clock_() - opened_at_ - held) * kTicksPerSecond));
 }
 
 bool Window::turn() {

@@ -110,6 +110,7 @@ class Window {
   bool closed_ = false;
 
   double opened_at_ = 0;
+  double held_at_open_ = 0;
   std::uint64_t opened_tick_ = 0;
 
   struct Held {

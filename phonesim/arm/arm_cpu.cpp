@@ -165,6 +165,7 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
   void* values[2] = {&cpsr, &sp};
   uc_reg_read_batch(self.uc_, ids, values, 2);
   code->instructions += size / ((cpsr & kThumbBit) ? 2 : 4);
+  self.last_block_ = {static_cast<std::size_t>(code - self.code_.data()), at, at + size};
   if (sp <= self.stack_top_now_) code->deepest_stack = std::max(code->deepest_stack, self.stack_top_now_ - sp);
   if (++self.blocks_since_clock_ == kBlocksPerClockRead) {
     self.blocks_since_clock_ = 0;
@@ -307,6 +308,7 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
         halt_ = Debugging::Halt::step;
         [[fallthrough]];
       case Stop::debug:
+        uncount_unrun();
         stepping = halt(halt_);
         pc = reg(UC_ARM_REG_PC) | ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 1 : 0);
         continue;
@@ -330,6 +332,12 @@ bool ArmCpu::halt(Debugging::Halt why) {
   resume_over_.reset();
   if (breakpoints_.count(at)) resume_over_ = at;
   return step && debugging_;
+}
+
+void ArmCpu::uncount_unrun() {
+  const Address pc = reg(UC_ARM_REG_PC);
+  if (pc < last_block_.begin || pc >= last_block_.end) return;
+  code_[last_block_.code].instructions -= (last_block_.end - pc) / ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 2 : 4);
 }
 
 void ArmCpu::on_step(uc_struct*, std::uint64_t, std::uint32_t, void* data) {

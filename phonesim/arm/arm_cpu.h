@@ -140,6 +140,9 @@ class ArmCpu {
   std::uint32_t reg(int id) const;
   void set_reg(int id, std::uint32_t value);
   std::uint32_t run_until_return(Address pc);
+  // A block is counted whole as it begins. Halted for the debugger before its end, the processor runs the rest
+  // later as a block of its own, counted again: the first count takes back what did not run.
+  void uncount_unrun();
   // Hands a stop to the debugger; whether to step. The time limit starts again: the person took the time.
   bool halt(Debugging::Halt why);
 
@@ -160,6 +163,10 @@ class ArmCpu {
   std::chrono::milliseconds time_limit_{10'000};
   std::chrono::steady_clock::time_point deadline_;
   unsigned blocks_since_clock_ = 0;
+  struct Block {
+    std::size_t code = 0;
+    Address begin = 0, end = 0;
+  } last_block_;  // the block counted last, and whose code it is
   Debugging* debugging_ = nullptr;
   Debugging::Halt halt_ = Debugging::Halt::breakpoint;  // why the processor stopped for the debugger
   std::optional<Debugging::Halt> fault_halt_;           // how the debugger sees the fault being stopped for

@@ -1,6 +1,7 @@
 // The phone's processor and the loader's reading of ARM images, on a tiny image built for the phone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -137,6 +138,35 @@ TEST_F(ArmProcessor, BreakpointsHaltBeforeTheirInstructionAndStepsGoOneInstructi
   EXPECT_TRUE(phone.cpu.remove_breakpoint(entry));
   EXPECT_EQ(call(kThumbInterrupt, {21}), 42u);
   EXPECT_EQ(debugger.halts.size(), 1u);
+}
+
+TEST_F(ArmProcessor, HaltsForTheDebuggerLeaveResultsAndTheInstructionCountAsWithoutThem) {
+  // Enough blocks that the debugger is asked whether it interrupts.
+  const auto count_calls = [&] {
+    const std::uint64_t before = phone.cpu.instructions(code);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(call(kRecurse, {20}), 210u);
+    return phone.cpu.instructions(code) - before;
+  };
+  const std::uint64_t alone = count_calls();
+  // Halts within a block: an interrupt as a block begins, a breakpoint on a block's second instruction, and steps
+  // from there.
+  struct Case {
+    Debugging::Halt halt;
+    int steps;
+  };
+  for (const Case c : {Case{Debugging::Halt::interrupt, 0}, Case{Debugging::Halt::breakpoint, 0},
+                       Case{Debugging::Halt::step, 50}}) {
+    Recorder debugger(phone.cpu);
+    debugger.interrupt = c.halt == Debugging::Halt::interrupt;
+    const Address second = (procedures[kRecurse] & ~1u) + 2;
+    if (!debugger.interrupt) {
+      ASSERT_TRUE(phone.cpu.add_breakpoint(second));
+    }
+    debugger.steps = c.steps;
+    EXPECT_EQ(count_calls(), alone) << static_cast<int>(c.halt);
+    phone.cpu.remove_breakpoints();
+    EXPECT_TRUE(std::any_of(debugger.halts.begin(), debugger.halts.end(), [&](const auto& h) { return h.first == c.halt; }));
+  }
 }
 
 TEST_F(ArmProcessor, FaultsAndInterruptsHaltForTheDebuggerBeforeTheCallUnwinds) {

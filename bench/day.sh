@@ -38,7 +38,10 @@ if [ -d "$arm_elf" ]; then
   sed 's/^quit$/dump cpu\nquit/' "$here/day/day.phs" > "$work/arm_day.phs"
   scripts+=("$work/arm_day.phs")
   cpus+=(arm)
-  # The same day with the debugger attached and a breakpoint waiting in an image that never runs.
+  # The same day with the debugger attached, a breakpoint waiting in an image that never runs and one in Kestrin's
+  # pass where it is never reached (the high clock, which the day never asks for). Timed as the day without the
+  # debugger is, but for the time phonesim listened until the debugger let the phone run: that is gdb_attach, the
+  # debugger's own start and its first requests, which the phone waits for.
   if command -v gdb-multiarch > /dev/null; then
     names+=(arm_gdb_day)
     scripts+=("$work/arm_day.phs")
@@ -49,27 +52,35 @@ fi
 # One run of SCRIPT on CPU: milliseconds of wall time and peak memory in KiB; the card is fresh for every run.
 run_once() {
   rm -rf "$work/disk4" "$work/disk0" && cp -r "$work/card" "$work/disk4" && mkdir "$work/disk0"
-  local start end images=$elf cpu=$2 debugger=() gdb_pid=
+  local start end listening resumed images=$elf cpu=$2 debugger=() gdb_pid=
   [ "$cpu" != desk ] && images=$arm_elf
   if [ "$cpu" = arm-gdb ]; then
     cpu=arm
     debugger=(--gdb $((20000 + $$ % 20000)))
   fi
+  rm -f "$work/resumed"
   start=$(date +%s%N)
   /usr/bin/time -f %M -o "$work/rss" "$phonesim" --cpu "$cpu" --elf "$images" --disk0 "$work/disk0" \
     --disk4 "$work/disk4" "${debugger[@]}" "$1" > "$work/log" &
   local sim_pid=$!
   if [ ${#debugger[@]} -gt 0 ]; then
-    for _ in $(seq 100); do ss -ltn | grep -q "127.0.0.1:${debugger[1]} " && break; sleep 0.01; done
+    for _ in $(seq 200); do ss -ltn | grep -q "127.0.0.1:${debugger[1]} " && break; sleep 0.005; done
+    listening=$(date +%s%N)
     gdb-multiarch -nx -batch -iex 'set debuginfod enabled off' -ex "set solib-search-path $arm_elf" \
       -ex 'set breakpoint pending on' -ex "target remote 127.0.0.1:${debugger[1]}" -ex 'break Free_FLIST' \
-      -ex continue < /dev/null > "$work/gdb.log" 2>&1 &
+      -ex 'break set208' -ex "shell date +%s%N > $work/resumed" -ex continue < /dev/null > "$work/gdb.log" 2>&1 &
     gdb_pid=$!
   fi
   wait "$sim_pid" || { echo "phonesim failed on $1" >&2; tail "$work/log" >&2; exit 1; }
-  [ -n "$gdb_pid" ] && wait "$gdb_pid"
-  [ "$2" = arm ] && grep '^| ' "$work/log" > "$work/instructions"
   end=$(date +%s%N)
+  if [ -n "$gdb_pid" ]; then
+    wait "$gdb_pid"
+    grep -q 'exited normally' "$work/gdb.log" || { echo "the debugger stopped the day" >&2; cat "$work/gdb.log" >&2; exit 1; }
+    resumed=$(cat "$work/resumed")
+    echo "$(((resumed - listening) / 1000000))" > "$work/attach_ms"
+    start=$((start + resumed - listening))
+  fi
+  [ "$2" = arm ] && grep '^| ' "$work/log" > "$work/instructions"
   echo "$(((end - start) / 1000000)) $(cat "$work/rss")"
 }
 
@@ -79,6 +90,7 @@ for ((r = 0; r < rounds; r++)); do
     read -r t m < <(run_once "${scripts[$i]}" "${cpus[$i]}")
     ms[${names[$i]}]+="$t "
     kib[${names[$i]}]+="$m "
+    [ "${cpus[$i]}" = arm-gdb ] && ms[gdb_attach]+="$(cat "$work/attach_ms") "
   done
 done
 median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
@@ -98,8 +110,10 @@ echo "day under 2 s:         $([ "${med[day]}" -lt 2000 ] && echo yes || echo NO
 [ -n "${med[arm_day]:-}" ] || exit 0
 echo "arm_day / day:         $(ratio "${med[arm_day]}" "${med[day]}")   (the day on the phone's processor against the desk)"
 echo "arm_day under 5 s:     $([ "${med[arm_day]}" -lt 5000 ] && echo yes || echo NO)"
-[ -n "${med[arm_gdb_day]:-}" ] &&
-  echo "arm_gdb_day / arm_day: $(ratio "${med[arm_gdb_day]}" "${med[arm_day]}")   (a debugger attached, a breakpoint never reached: 1.10 at most)"
+if [ -n "${med[arm_gdb_day]:-}" ]; then
+  echo "arm_gdb_day / arm_day: $(ratio "${med[arm_gdb_day]}" "${med[arm_day]}")   (a debugger attached, breakpoints never reached: 1.10 at most)"
+  echo "gdb_attach:            $(echo "${ms[gdb_attach]}" | median) ms   (the debugger's start and first requests, before the day)"
+fi
 # The phone's own time: instructions at 104 MHz, 1.5 cycles each (Thumb code on the ARM926: most instructions take
 # one cycle, loads, stores and taken branches more).
 echo

@@ -60,6 +60,11 @@ Resume Debugger::serve(std::string out) {
 
 bool Debugger::interrupted() {
   if (connection_ < 0) return false;
+  // A poll is a system call, and the processor asks thousands of times a second: the socket is looked at once
+  // in a while, far sooner than a person notices.
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_poll_) return session_.take_interrupt();
+  next_poll_ = now + kPollEvery;
   pollfd waiting{connection_, POLLIN, 0};
   while (::poll(&waiting, 1, 0) == 1) {
     char buffer[256];

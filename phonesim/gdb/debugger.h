@@ -8,6 +8,8 @@
 // processor drops its breakpoints and runs on alone; on kill the run ends.
 #pragma once
 
+#include <chrono>
+
 #include "phonesim/gdb/listener.h"
 #include "phonesim/gdb/session.h"
 
@@ -24,7 +26,8 @@ class Debugger {
   Resume attach();
   // The processor stands still: serves the debugger until it lets it go on. A debugger that went away detached.
   Resume stopped(const Stop& stop);
-  // While the processor runs: whether the debugger asked for it to stop (Ctrl-C). Never waits.
+  // While the processor runs: whether the debugger asked for it to stop (Ctrl-C). Never waits; looks at the
+  // connection every kPollEvery at most.
   bool interrupted();
   // The phone's run ended.
   void exited(int status);
@@ -35,9 +38,12 @@ class Debugger {
   bool write_all(const std::string& bytes);
   void hang_up();
 
+  static constexpr std::chrono::milliseconds kPollEvery{10};
+
   Listener& listener_;
   Session session_;
   int connection_ = -1;
+  std::chrono::steady_clock::time_point next_poll_;
 };
 
 }  // namespace phonesim::gdb

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # gdb-multiarch in batch mode against phonesim itself on the phone's processor. CASE.phs is the script, CASE.gdb
 # the debugger's commands, CASE.want what must come of them: lines "gdb REGEX" (the debugger's output), "log REGEX"
-# (phonesim's log) and "exit STATUS" (phonesim's).
+# (phonesim's log), "alone" (the log is the one the script gives without the debugger) and "exit STATUS" (phonesim's).
 # Usage: gdb_phonesim.sh PHONESIM ELF_DIR CASE
 set -eu
 phonesim=$1 elf=$2 case=$3
@@ -26,6 +26,10 @@ while read -r kind want; do
   case $kind in
     gdb) grep -Eq -- "$want" "$work/out" || { echo "gdb_phonesim: gdb said nothing like: $want" >&2; status=1; } ;;
     log) grep -Eq -- "$want" "$work/log" || { echo "gdb_phonesim: no log line like: $want" >&2; status=1; } ;;
+    alone)
+      mkdir "$work/alone4"
+      "$phonesim" --cpu arm --elf "$elf" --disk4 "$work/alone4" "$case.phs" > "$work/alone" 2>&1 || true
+      diff "$work/alone" "$work/log" >&2 || { echo "gdb_phonesim: the log differs from the one without the debugger" >&2; status=1; } ;;
     exit) [ "$sim_status" = "$want" ] || { echo "gdb_phonesim: phonesim exited $sim_status, not $want" >&2; status=1; } ;;
   esac
 done < "$case.want"

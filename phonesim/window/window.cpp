@@ -13,11 +13,8 @@ namespace phonesim::window {
 
 namespace {
 
-constexpr double kTicksPerSecond = 216;  // the phone's timer
 // Hold-to-repeat at a pace that feels like a phone's: the first repeat after half a second, then ten a second.
 constexpr std::uint64_t kRepeatDelay = 108, kRepeatPeriod = 22;
-// A desk that stalled longer than this (a suspended laptop) skips phone time rather than racing to catch up.
-constexpr std::uint64_t kMostCatchUp = 216;
 constexpr int kMouse = -1;  // the source of keys clicked on the drawn keypad
 constexpr std::size_t kLogKept = 500;
 constexpr int kProfiles = 8, kPercentStep = 10;
@@ -56,29 +53,17 @@ bool Window::open(std::string& why) {
     if (log_lines_.size() > kLogKept) log_lines_.pop_front();
   });
   phone_.audio_out = [this](const std::int16_t* samples, std::size_t count, int rate) {
-    sound_.play(samples, count, rate, double(phone_.scheduler.now()) / kTicksPerSecond);
+    sound_.play(samples, count, rate, double(phone_.scheduler.now()) / PhoneClock::kTicksPerSecond);
   };
   rescan();
-  opened_at_ = clock_();
-  held_at_open_ = phone_.held_seconds;
-  opened_tick_ = phone_.scheduler.now();
+  phone_clock_.start(phone_.scheduler.now(), clock_(), phone_.held_seconds);
   draw();
   present();
   return true;
 }
 
-std::uint64_t Window::target_tick() const {
-  // The time a debugger held the processor is no phone time.
-  const double held = phone_.held_seconds - held_at_open_;
-  return opened_tick_ + std::uint64_t(std::max(0.0, (clock_() - opened_at_ - held) * kTicksPerSecond));
-}
-
 bool Window::turn() {
-  std::uint64_t target = target_tick();
-  if (target > phone_.scheduler.now() + kMostCatchUp) {
-    opened_tick_ += target - (phone_.scheduler.now() + kMostCatchUp);
-    target = phone_.scheduler.now() + kMostCatchUp;
-  }
+  const std::uint64_t target = phone_clock_.target(phone_.scheduler.now(), clock_(), phone_.held_seconds);
   const double work_began = wall_seconds();
   for (;;) {
     push_scripted();
@@ -90,7 +75,7 @@ bool Window::turn() {
     if (now >= target) break;
     std::uint64_t stop = target;
     for (const auto& [source, held] : held_) stop = std::min(stop, std::max(held.next_repeat, now + 1));
-    if (script_next_ < script_.size()) stop = std::min(stop, std::max(opened_tick_ + script_[script_next_].tick, now + 1));
+    if (script_next_ < script_.size()) stop = std::min(stop, std::max(phone_clock_.started_tick() + script_[script_next_].tick, now + 1));
     phone_.run(stop - now);
     figures_.ticks += stop - now;
   }
@@ -102,12 +87,12 @@ bool Window::turn() {
   figures_.phone.add(draw_began - work_began);
   figures_.draw.add(present_began - draw_began);
   figures_.present.add(wall_seconds() - present_began);
-  if (present_began - work_began > 1 / kTicksPerSecond) ++figures_.over_budget;
+  if (present_began - work_began > 1 / PhoneClock::kTicksPerSecond) ++figures_.over_budget;
   return true;
 }
 
 void Window::push_scripted() {
-  while (script_next_ < script_.size() && opened_tick_ + script_[script_next_].tick <= phone_.scheduler.now()) {
+  while (script_next_ < script_.size() && phone_clock_.started_tick() + script_[script_next_].tick <= phone_.scheduler.now()) {
     for (SDL_Event event : script_[script_next_].events) {
       if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) event.key.windowID = SDL_GetWindowID(window_);
       if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)

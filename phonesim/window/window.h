@@ -23,6 +23,7 @@
 #include "phonesim/window/keymap.h"
 #include "phonesim/window/launcher.h"
 #include "phonesim/window/layout.h"
+#include "phonesim/window/phone_clock.h"
 #include "phonesim/window/sound_out.h"
 
 namespace phonesim::window {
@@ -87,7 +88,6 @@ class Window {
   void launch(std::size_t index);
   void rescan();
   std::size_t first_shown_entry() const;
-  std::uint64_t target_tick() const;
   void fire_repeats();
   void push_scripted();
 
@@ -109,9 +109,7 @@ class Window {
   SoundOut sound_;
   bool closed_ = false;
 
-  double opened_at_ = 0;
-  double held_at_open_ = 0;
-  std::uint64_t opened_tick_ = 0;
+  PhoneClock phone_clock_;
 
   struct Held {
     int code;

@@ -1,7 +1,7 @@
 #include "ringtone_player/ima_adpcm.h"
 
-// The encoder runs for every sample that rings; on the phone it is ARM code, whose conditional instructions take
-// its decisions without branching.
+// The encoder runs for every sample that rings. On the phone it is ARM code, whose conditional instructions take its
+// decisions without branching (Thumb code has none).
 #if defined(__thumb__)
 #define ARM_STATE [[gnu::target("arm")]]
 #else
@@ -27,17 +27,17 @@ constexpr int kLowest = -32767;
 constexpr int kHighestLow = 32767;
 constexpr int kHighestHigh = 32766;
 
+// The 4-bit code of a sample's difference from the predictor for a step, the change of the predictor it stands for,
+// and the change of the step index: the sign, then the usual three decisions in a row on the difference's size (bit
+// 4 if it reaches the step, bit 2 if what is left reaches half the step, bit 1 against a quarter); the predictor moves
+// by an eighth of the step and the steps of the bits taken. The two processors want them written differently; both
+// give the same values, as the tests hold.
+#if defined(__arm__)
 // The index change for each 4-bit code, the sign bit included: -1 for the magnitudes 0 to 3, then 2, 4, 6, 8.
 constexpr std::int8_t kIndexChange[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
-// One sample: its 4-bit code; `predictor` and `index` move on. The three decisions in a row (bit 4 if the
-// difference reaches the step, bit 2 if what is left reaches half of it, bit 1 against a quarter) are each a
-// comparison and three instructions that run only when it holds: on the phone's processor in ARM state no branch at
-// all, and a few instructions a sample where the same work in Thumb code, which has no conditional instructions,
-// takes a hundred.
-ARM_STATE [[gnu::always_inline]] inline unsigned encode(int sample, int& predictor, int& index, int highest) {
-  const int step = kStepTable[index];
-  int diff = sample - predictor;
+// In ARM state each decision is a comparison and three conditional instructions.
+ARM_STATE [[gnu::always_inline]] inline unsigned code_of(int diff, int step, int& change, int& index_change) {
   unsigned code = 0;
   if (diff < 0) {
     code = 8;
@@ -58,9 +58,36 @@ ARM_STATE [[gnu::always_inline]] inline unsigned encode(int sample, int& predict
     code |= 1;
     vpdiff += step >> 2;
   }
-  predictor += code & 8 ? -vpdiff : vpdiff;
+  change = code & 8 ? -vpdiff : vpdiff;
+  index_change = kIndexChange[code];
+  return code;
+}
+#else
+// On the desk each sample waits for the one before it, so the work between them is kept short: no data-dependent
+// branch. The sums of the steps grow with the magnitude, so the magnitude is also the count of the seven non-zero
+// sums the difference reaches, and those seven comparisons do not wait for one another. A table stays off that path.
+inline unsigned code_of(int diff, int step, int& change, int& index_change) {
+  const int half = step >> 1;
+  const int quarter = step >> 2;
+  const int negative = diff >> 31;  // all ones when negative
+  diff = (diff ^ negative) - negative;
+  const int magnitude = (diff >= quarter) + (diff >= half) + (diff >= half + quarter) + (diff >= step) +
+                        (diff >= step + quarter) + (diff >= step + half) + (diff >= step + half + quarter);
+  const int vpdiff = (step >> 3) + (step & -(magnitude >> 2)) + (half & -((magnitude >> 1) & 1)) +
+                     (quarter & -(magnitude & 1));
+  change = (vpdiff ^ negative) - negative;
+  index_change = magnitude >= 4 ? 2 * magnitude - 6 : -1;
+  return static_cast<unsigned>(magnitude) | (static_cast<unsigned>(negative) & 8u);
+}
+#endif
+
+// One sample: its 4-bit code; `predictor` and `index` move on.
+ARM_STATE [[gnu::always_inline]] inline unsigned encode(int sample, int& predictor, int& index, int highest) {
+  int change, index_change;
+  const unsigned code = code_of(sample - predictor, kStepTable[index], change, index_change);
+  predictor += change;
   predictor = predictor < kLowest ? kLowest : predictor > highest ? highest : predictor;
-  index += kIndexChange[code];
+  index += index_change;
   index = index < 0 ? 0 : index > 88 ? 88 : index;
   return code;
 }

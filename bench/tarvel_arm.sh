@@ -8,7 +8,8 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
-[ -f "$build/arm-elf/Tarvel.elf" ] || { echo "Tarvel.elf not built in $build/arm-elf" >&2; exit 2; }
+# Without the phone's toolchain there are no phone images, and nothing to measure (bench/run.sh goes on).
+[ -f "$build/arm-elf/Tarvel.elf" ] || { echo "no Tarvel.elf in $build/arm-elf: no phone images built"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

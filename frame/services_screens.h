@@ -275,7 +275,13 @@ inline void menu_item_text(word record, WideText* text, int item) { service(0x19
 inline void menu_item_icon(Gui* gui, int item, int index) { service(0x195, gui, item, index); }
 
 /* input screens */
-inline void lines_new(LineQueue* queue, word allocate, word release) { service(0x163, queue, allocate, release); }
+// A queue whose lines the firmware allocates and frees with its own routines (slots 0x14 and 0x15, read in that
+// order on every build).
+inline void lines_new(LineQueue* queue) {
+  const word allocate = slot(0x14);
+  const word release = slot(0x15);
+  service(0x163, queue, allocate, release);
+}
 inline void line_prepare(LineRecord* line) { service(0x164, line); }
 inline void line_set(LineRecord* line, int type, word flags, WideText* text, int max_length) {
   service(0x165, line, type, flags, text, max_length);

@@ -165,7 +165,7 @@ const fw::InputDesc lines_desc = {1, lines_key, lines_event, lines_close, &menu_
 void open_lines() {
   fw::LineQueue queue;
   fw::LineRecord line;
-  fw::lines_new(&queue, fw::slot(0x14), fw::slot(0x15));
+  fw::lines_new(&queue);
   fw::line_prepare(&line);
   auto add = [&](int type, fw::word flags, int max) {
     fw::line_set(&line, type, flags, work, max);

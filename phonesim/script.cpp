@@ -5,31 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex.h>
 #include <sstream>
 #include <vector>
 
 #include "phonesim/core/codepages.h"
+#include "phonesim/extended_regex.h"
 
 namespace phonesim {
-
-// `expect` and `never` patterns are POSIX extended regular expressions, compiled by the C library.
-class ExtendedRegex {
- public:
-  explicit ExtendedRegex(const std::string& pattern)
-      : compiled_(regcomp(&regex_, pattern.c_str(), REG_EXTENDED | REG_NOSUB) == 0) {}
-  ~ExtendedRegex() {
-    if (compiled_) regfree(&regex_);
-  }
-  ExtendedRegex(const ExtendedRegex&) = delete;
-  ExtendedRegex& operator=(const ExtendedRegex&) = delete;
-  bool compiled() const { return compiled_; }
-  bool found_in(const std::string& text) const { return regexec(&regex_, text.c_str(), 0, nullptr, 0) == 0; }
-
- private:
-  regex_t regex_;
-  bool compiled_;
-};
 
 namespace {
 
@@ -201,7 +183,7 @@ Script::Status Script::line(const std::string& raw, int line_number) {
     if (command == "expect") {
       const std::string pattern = rest_of(text, first + 6);
       const ExtendedRegex regex(pattern);
-      if (!regex.compiled()) throw BadLine{"not an extended regular expression"};
+      if (regex.refusal()) throw BadLine{regex.refusal()};
       if (phone_.log.match_pending([&](const std::string& printed) { return regex.found_in(printed); })) return kOk;
       phone_.log.flush();
       std::cerr << "expect failed: " << pattern << "\n";
@@ -211,7 +193,7 @@ Script::Status Script::line(const std::string& raw, int line_number) {
     if (command == "never") {
       Never never{rest_of(text, first + 5), nullptr};
       never.regex = std::make_unique<ExtendedRegex>(never.pattern);
-      if (!never.regex->compiled()) throw BadLine{"not an extended regular expression"};
+      if (never.regex->refusal()) throw BadLine{never.regex->refusal()};
       if (nevers_.empty()) phone_.log.set_watcher([this](const std::string& printed) { watch(printed); });
       nevers_.push_back(std::move(never));
       return kOk;

@@ -1,5 +1,13 @@
 #include "ringtone_player/ima_adpcm.h"
 
+// The encoder runs for every sample that rings. On the phone it is ARM code, whose conditional instructions take its
+// decisions without branching (Thumb code has none).
+#if defined(__thumb__)
+#define ARM_STATE [[gnu::target("arm")]]
+#else
+#define ARM_STATE
+#endif
+
 namespace tolvane {
 
 namespace {
@@ -19,35 +27,74 @@ constexpr int kLowest = -32767;
 constexpr int kHighestLow = 32767;
 constexpr int kHighestHigh = 32766;
 
-// One sample: its 4-bit code; `predictor` and `index` move on. Each sample waits for the one before it, so the
-// work between them is kept short: no data-dependent branch and no table but the step's.
-//
-// The magnitude is what the usual three decisions in a row (bit 4 if the difference reaches the step, then bit 2
-// against half the step, then bit 1 against a quarter) arrive at: the largest of the eight sums of those steps that
-// the difference reaches. The sums grow with the magnitude, so it is also the count of the seven non-zero sums the
-// difference reaches, and those seven comparisons do not wait for one another.
-inline unsigned encode(int sample, int& predictor, int& index, int highest) {
-  const int step = kStepTable[index];
+// The 4-bit code of a sample's difference from the predictor for a step, the change of the predictor it stands for,
+// and the change of the step index: the sign, then the usual three decisions in a row on the difference's size (bit
+// 4 if it reaches the step, bit 2 if what is left reaches half the step, bit 1 against a quarter); the predictor moves
+// by an eighth of the step and the steps of the bits taken. The two processors want them written differently; both
+// give the same values, as the tests hold.
+#if defined(__arm__)
+// The index change for each 4-bit code, the sign bit included: -1 for the magnitudes 0 to 3, then 2, 4, 6, 8.
+constexpr std::int8_t kIndexChange[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+
+// In ARM state each decision is a comparison and three conditional instructions.
+ARM_STATE [[gnu::always_inline]] inline unsigned code_of(int diff, int step, int& change, int& index_change) {
+  unsigned code = 0;
+  if (diff < 0) {
+    code = 8;
+    diff = -diff;
+  }
+  int vpdiff = step >> 3;
+  if (diff >= step) {
+    code |= 4;
+    diff -= step;
+    vpdiff += step;
+  }
+  if (diff >= step >> 1) {
+    code |= 2;
+    diff -= step >> 1;
+    vpdiff += step >> 1;
+  }
+  if (diff >= step >> 2) {
+    code |= 1;
+    vpdiff += step >> 2;
+  }
+  change = code & 8 ? -vpdiff : vpdiff;
+  index_change = kIndexChange[code];
+  return code;
+}
+#else
+// On the desk each sample waits for the one before it, so the work between them is kept short: no data-dependent
+// branch. The sums of the steps grow with the magnitude, so the magnitude is also the count of the seven non-zero
+// sums the difference reaches, and those seven comparisons do not wait for one another. A table stays off that path.
+inline unsigned code_of(int diff, int step, int& change, int& index_change) {
   const int half = step >> 1;
   const int quarter = step >> 2;
-  int diff = sample - predictor;
   const int negative = diff >> 31;  // all ones when negative
   diff = (diff ^ negative) - negative;
   const int magnitude = (diff >= quarter) + (diff >= half) + (diff >= half + quarter) + (diff >= step) +
                         (diff >= step + quarter) + (diff >= step + half) + (diff >= step + half + quarter);
   const int vpdiff = (step >> 3) + (step & -(magnitude >> 2)) + (half & -((magnitude >> 1) & 1)) +
                      (quarter & -(magnitude & 1));
-  predictor += (vpdiff ^ negative) - negative;
-  predictor = predictor < kLowest ? kLowest : predictor > highest ? highest : predictor;
-  // The index table: -1 for the magnitudes 0 to 3, then 2, 4, 6, 8.
-  index += magnitude >= 4 ? 2 * magnitude - 6 : -1;
-  index = index < 0 ? 0 : index > 88 ? 88 : index;
+  change = (vpdiff ^ negative) - negative;
+  index_change = magnitude >= 4 ? 2 * magnitude - 6 : -1;
   return static_cast<unsigned>(magnitude) | (static_cast<unsigned>(negative) & 8u);
+}
+#endif
+
+// One sample: its 4-bit code; `predictor` and `index` move on.
+ARM_STATE [[gnu::always_inline]] inline unsigned encode(int sample, int& predictor, int& index, int highest) {
+  int change, index_change;
+  const unsigned code = code_of(sample - predictor, kStepTable[index], change, index_change);
+  predictor += change;
+  predictor = predictor < kLowest ? kLowest : predictor > highest ? highest : predictor;
+  index += index_change;
+  index = index < 0 ? 0 : index > 88 ? 88 : index;
+  return code;
 }
 
 }  // namespace
 
-void ImaCodeBlock(const std::int16_t* samples, std::uint8_t* out, std::int16_t& ima_step) {
+ARM_STATE void ImaCodeBlock(const std::int16_t* samples, std::uint8_t* out, std::int16_t& ima_step) {
   int predictor = samples[0];
   int index = ima_step;
   out[0] = static_cast<std::uint8_t>(predictor & 0xFF);

@@ -214,18 +214,28 @@ std::int16_t GetSound() {
 
 void fill_blocks(std::uint8_t* base, std::size_t from, std::size_t to) {
   for (writebufpos = from; writebufpos < to; writebufpos += kBlockBytes) {
+    const std::int16_t* block = wave;
     for (std::size_t i = 0; i < kBlockSamples;) {
-      // Within a decoded frame of one channel GetSound hands out the samples in order: take them as a run.
-      if (!MP3EOF && channels == 1 && framepos + 1 < samplesize) {
+      if (MP3EOF) {
+        // Past the end of the input GetSound gives nothing but silence.
+        std::fill_n(wave + i, kBlockSamples - i, std::int16_t{0});
+        break;
+      }
+      // Within a decoded frame of one channel GetSound hands out the samples in order: take them as a run, and a
+      // block that lies whole in the frame where it lies.
+      if (channels == 1 && framepos + 1 < samplesize) {
         const std::size_t run = std::min<std::size_t>(kBlockSamples - i, samplesize - 1 - framepos);
-        std::copy_n(Wavebuf + framepos + 1, run, wave + i);
+        if (run == kBlockSamples)
+          block = Wavebuf + framepos + 1;
+        else
+          std::copy_n(Wavebuf + framepos + 1, run, wave + i);
         framepos += static_cast<std::uint32_t>(run);
         i += run;
       } else {
         wave[i++] = GetSound();
       }
     }
-    ImaCodeBlock(wave, base + writebufpos, ima_step);
+    ImaCodeBlock(block, base + writebufpos, ima_step);
   }
 }
 

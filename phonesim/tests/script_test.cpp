@@ -2,6 +2,7 @@
 // after it count; `dump heap` tells what the deliverables hold and the most they held.
 #include <gtest/gtest.h>
 
+#include "phonesim/extended_regex.h"
 #include "phonesim/script.h"
 #include "phonesim/testing/test_phone.h"
 
@@ -53,6 +54,38 @@ TEST_F(Never, AWrongPatternIsAWrongLineAndAnEndedScriptWatchesNoMore) {
   print_at(1, "light 1 70");
   Script next(phone(), "/nonexistent");
   EXPECT_EQ(next.line("run 5", 1), Script::kOk);
+}
+
+// The C library copies a repeated part once per repetition; a pattern built of repetitions of repetitions would
+// take all memory to compile (found by the script fuzzer: `never e++++...`).
+TEST(Patterns, RepetitionsOfRepetitionsAreRefusedBeforeTheyReachTheLibrary) {
+  const std::string nested_twenty = std::string(20, '(') + "a+" + [] {
+    std::string closes;
+    for (int i = 0; i < 19; ++i) closes += ")+";
+    return closes + ")+";
+  }();
+  const struct {
+    std::string pattern;
+    const char* refusal;
+  } cases[] = {
+      {"^[0-9]+ (leak|fault) Tarvel", nullptr},
+      {"(a+)+b", nullptr},
+      {"[]+*]{3}x{1000}", nullptr},
+      {"(x?){1000}", nullptr},
+      {"(x?){30000}", "a pattern that repeats repetitions too often"},
+      {"e" + std::string(100, '+'), "a pattern that repeats repetitions too often"},
+      {nested_twenty, "a pattern that repeats repetitions too often"},
+      {"(a{1000}){1000}", "a pattern that repeats repetitions too often"},
+      {"(unclosed", "not an extended regular expression"},
+  };
+  for (const auto& c : cases) {
+    const ExtendedRegex regex(c.pattern);
+    EXPECT_STREQ(regex.refusal(), c.refusal) << c.pattern;
+  }
+  testing::TestPhone test_phone;
+  Script script(test_phone.phone(), "/nonexistent");
+  EXPECT_EQ(script.line("never e" + std::string(100, '+'), 1), Script::kBadLine);
+  EXPECT_EQ(script.line("expect (x{300}){300}", 2), Script::kBadLine);
 }
 
 TEST(DumpHeap, TellsWhatIsHeldNowAndTheMostHeldAtOnce) {

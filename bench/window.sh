@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window keeping up in real time: a call rings with the demo card's melody for SECONDS (default 60) while the
-# window draws, beside the same window idle. Prints, per run, the phone's work between two frames (timers, ring
-# refills, handlers) and the drawing of a frame, as milliseconds and as a ratio to one tick's budget (1/216 s), the
-# frames where both together took longer than a tick, the sound card's dropouts and the player's underruns.
+# window draws, beside the same window idle, and the call ringing again with the phone images on the phone's
+# processor (where they are built). Prints, per run, the phone's work between two frames (timers, ring refills,
+# handlers) and the drawing of a frame, as milliseconds and as a ratio to one tick's budget (1/216 s), the frames
+# where both together took longer than a tick, the sound card's dropouts and the player's underruns.
 # Runs on a virtual X server when there is no display; the sound goes to SDL's dummy driver there.
 # Usage: bench/window.sh [BUILD_DIR] [SECONDS] [ROUNDS]     (default build, 60, 1)
 set -eu
@@ -23,9 +24,12 @@ if [ -z "${DISPLAY:-}" ]; then
   export SDL_AUDIODRIVER=dummy
 fi
 
+# run_once NAME [phonesim arguments]: the window with the input of that name ("arm_" before it: on the phone's
+# processor, with the phone images).
 run_once() {
-  local name=$1
-  PHONESIM_WINDOW_INPUT="$work/$name" SHOTS="$work" BUILD="$build" "${x[@]}" "$here/../demo/window.sh" \
+  local name=$1 input=${1#arm_}
+  shift
+  PHONESIM_WINDOW_INPUT="$work/$input" SHOTS="$work" BUILD="$build" "${x[@]}" "$here/../demo/window.sh" "$@" \
     > "$work/log" 2> "$work/err" || { echo "window failed" >&2; cat "$work/err" >&2; exit 1; }
   local figures sound underruns
   figures=$(grep 'phonesim: window:' "$work/err")
@@ -47,4 +51,5 @@ run_once() {
 
 for ((round = 1; round <= rounds; round++)); do
   for name in ringing idle; do run_once "$name"; done
+  [ -d "$build/arm-elf" ] && run_once arm_ringing --cpu arm
 done

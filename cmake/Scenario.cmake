@@ -30,12 +30,19 @@ function(add_scenario name)
 endfunction()
 
 # The failure sweep of a scenario: it runs once for every allocation it makes, with that allocation failing
-# (phonesim/testing/sweep_alloc.py says what each run must hold).
+# (phonesim/testing/sweep_alloc.py says what each run must hold). Where the phone images are built, the sweep runs
+# on the phone's processor too (sweep_arm.NAME): its allocations are the same, in its own layout.
 #   add_alloc_sweep(NAME DELIVERABLE name SCRIPT file [DISK0 dir] [DISK4 dir|-] [ARGS more phonesim arguments])
+find_program(PHONE_CXX arm-none-eabi-g++)
 function(add_alloc_sweep name)
   cmake_parse_arguments(ARG "" "DELIVERABLE;SCRIPT;DISK0;DISK4" "ARGS" ${ARGN})
   disk_arguments(disks "${ARG_DISK0}" "${ARG_DISK4}")
   add_test(NAME sweep.${name}
     COMMAND ${CMAKE_SOURCE_DIR}/phonesim/testing/sweep_alloc.py $<TARGET_FILE:phonesim> ${ELF_DIR} ${ARG_SCRIPT}
             ${ARG_DELIVERABLE} ${disks} -- ${ARG_ARGS})
+  if(PHONE_CXX)
+    add_test(NAME sweep_arm.${name}
+      COMMAND ${CMAKE_SOURCE_DIR}/phonesim/testing/sweep_alloc.py $<TARGET_FILE:phonesim>
+              ${CMAKE_BINARY_DIR}/arm-elf ${ARG_SCRIPT} ${ARG_DELIVERABLE} ${disks} -- --cpu arm ${ARG_ARGS})
+  endif()
 endfunction()

@@ -58,11 +58,14 @@ constexpr std::uint16_t kCharOff = 0xE10C;
 // The firmware's standard action picture, for a menu's middle soft key.
 constexpr word kPictureAction = 0x7FFFC0FB;
 
-struct GuiMessage {
-  word softkey;  // the soft key code of a soft key message, else 0
-  word event;    // 403, 404, 405; 0 on a soft key message
-  word key;      // the key number
+// Each record is defined once over a layout (frame/firmware.h): the phone's firmware reads them in 32-bit words.
+template <typename L>
+struct BasicGuiMessage {
+  typename L::word softkey;  // the soft key code of a soft key message, else 0
+  typename L::word event;    // 403, 404, 405; 0 on a soft key message
+  typename L::word key;      // the key number
 };
+using GuiMessage = BasicGuiMessage<Native>;
 
 // A rectangle in screen pixels, both corners inside it.
 struct Rect {
@@ -70,23 +73,29 @@ struct Rect {
 };
 
 // A soft key: its code and either the address of an 8-bit text (code page 1251) or a picture number.
-struct SoftKey {
+template <typename L>
+struct BasicSoftKey {
   std::uint16_t code;
   std::uint16_t reserved;
-  word text;
+  typename L::word text;
 };
+using SoftKey = BasicSoftKey<Native>;
 // Left, right, middle.
-struct SoftKeyTable {
-  const SoftKey* keys;
-  word count;
+template <typename L>
+struct BasicSoftKeyTable {
+  typename L::template ptr<const BasicSoftKey<L>> keys;
+  typename L::word count;
 };
+using SoftKeyTable = BasicSoftKeyTable<Native>;
 
 // A screen's header: its area and the address of its 8-bit text, read whenever the header is drawn.
-struct Header {
+template <typename L>
+struct BasicHeader {
   Rect area;
-  word icon;
-  const char* text;
+  typename L::word icon;
+  typename L::template ptr<const char> text;
 };
+using Header = BasicHeader<Native>;
 
 using KeyHandler = int (*)(Gui* gui, GuiMessage* message);
 using EventHandler = void (*)(Gui* gui, int event);
@@ -95,52 +104,64 @@ using ItemHandler = void (*)(Gui* gui, int item);
 using ItemProc = void (*)(Gui* gui);
 
 // Static menus: one text and one procedure per item.
-struct MenuItem {
-  word icon;
-  const char* text;
+template <typename L>
+struct BasicMenuItem {
+  typename L::word icon;
+  typename L::template ptr<const char> text;
 };
+using MenuItem = BasicMenuItem<Native>;
 
 constexpr word kMenuFlags = 8;
 constexpr word kMenuDynamic = 0x11;  // items drawn on demand by the item handler
 constexpr word kMenuStatic = 0x10;   // items from the item and procedure tables
 
-struct MenuDesc {
-  word flags;
-  KeyHandler onkey;        // may be null: the firmware's keys only
-  EventHandler ghook;      // may be null
-  const SoftKeyTable* softkeys;
-  word kind;               // kMenuDynamic or kMenuStatic
-  ItemHandler itemhandler;  // dynamic menus
-  const MenuItem* items;    // static menus
-  const ItemProc* procs;    // static menus
-  word count;               // static menus: the tables' length
+template <typename L>
+struct BasicMenuDesc {
+  typename L::word flags;
+  typename L::template ptr<int(Gui*, GuiMessage*)> onkey;  // may be null: the firmware's keys only
+  typename L::template ptr<void(Gui*, int)> ghook;         // may be null
+  typename L::template ptr<const BasicSoftKeyTable<L>> softkeys;
+  typename L::word kind;                                        // kMenuDynamic or kMenuStatic
+  typename L::template ptr<void(Gui*, int)> itemhandler;       // dynamic menus
+  typename L::template ptr<const BasicMenuItem<L>> items;      // static menus
+  typename L::template ptr<void (*const)(Gui*)> procs;         // static menus
+  typename L::word count;                                       // static menus: the tables' length
 };
+using MenuDesc = BasicMenuDesc<Native>;
 
-struct InputDesc {
-  word first;  // 1
-  KeyHandler onkey;
-  EventHandler ghook;
-  CloseHandler locret;
-  const SoftKeyTable* softkeys;
+template <typename L>
+struct BasicInputDesc {
+  typename L::word first;  // 1
+  typename L::template ptr<int(Gui*, GuiMessage*)> onkey;
+  typename L::template ptr<void(Gui*, int)> ghook;
+  typename L::template ptr<void()> locret;
+  typename L::template ptr<const BasicSoftKeyTable<L>> softkeys;
   Rect area;
-  word reserved[7];  // 7, 100, 101, 0, 0, 0x40000000 and one more as the firmware expects
+  typename L::word reserved[7];  // 7, 100, 101, 0, 0, 0x40000000 and one more as the firmware expects
 };
+using InputDesc = BasicInputDesc<Native>;
 
 // Lines of an input screen are described one at a time in a line record, then queued; the firmware copies both,
 // so a deliverable may keep them on its stack.
-struct LineQueue {
-  word firmware[4];
+template <typename L>
+struct BasicLineQueue {
+  typename L::word firmware[4];
 };
-struct LineRecord {
-  word firmware[8];
+using LineQueue = BasicLineQueue<Native>;
+template <typename L>
+struct BasicLineRecord {
+  typename L::word firmware[8];
 };
+using LineRecord = BasicLineRecord<Native>;
 // What service 0x169 and 0x1C6 give of a line: the firmware's record, valid until the next such call.
-struct LineView {
-  word type;
-  word flags;
-  WideText* text;
-  word max_length;
+template <typename L>
+struct BasicLineView {
+  typename L::word type;
+  typename L::word flags;
+  typename L::template ptr<BasicWideText<L>> text;
+  typename L::word max_length;
 };
+using LineView = BasicLineView<Native>;
 
 // Line types: static text (0, 1), typed text (3, 4, 6), a choice list (7), an activatable line (8), a picker (9).
 constexpr int kLineStatic = 0;
@@ -153,33 +174,40 @@ constexpr int kLineEnter = 8;
 constexpr int kLinePicker = 9;
 
 // The record handed to an option-menu item procedure of the program's (service 0x1E5).
-struct OptionItemEvent {
-  word kind;  // 0: give the item's text; 1: the item was chosen
-  void* user;
-  word item;
-  WideText* text;
+template <typename L>
+struct BasicOptionItemEvent {
+  typename L::word kind;  // 0: give the item's text; 1: the item was chosen
+  typename L::template ptr<void> user;
+  typename L::word item;
+  typename L::template ptr<BasicWideText<L>> text;
 };
+using OptionItemEvent = BasicOptionItemEvent<Native>;
 using OptionItemProc = void (*)(OptionItemEvent* event);
 
 // Drawn screens: a record of the deliverable's, its first part the firmware's.
-struct DrawnGui;
-struct DrawnMethods {
-  void (*draw)(DrawnGui* gui);
-  void (*create)(DrawnGui* gui);
-  void (*close)(DrawnGui* gui);
-  void (*focus)(DrawnGui* gui);
-  void (*unfocus)(DrawnGui* gui);
-  int (*onkey)(DrawnGui* gui, GuiMessage* message);
-  word none6;
-  void (*destroy)(DrawnGui* gui, void (*free_routine)(void*));
-  int (*method8)(DrawnGui* gui);
-  int (*method9)(DrawnGui* gui);
-  word none10;
+template <typename L>
+struct BasicDrawnGui;
+using DrawnGui = BasicDrawnGui<Native>;
+template <typename L>
+struct BasicDrawnMethods {
+  typename L::template ptr<void(DrawnGui*)> draw;
+  typename L::template ptr<void(DrawnGui*)> create;
+  typename L::template ptr<void(DrawnGui*)> close;
+  typename L::template ptr<void(DrawnGui*)> focus;
+  typename L::template ptr<void(DrawnGui*)> unfocus;
+  typename L::template ptr<int(DrawnGui*, GuiMessage*)> onkey;
+  typename L::word none6;
+  typename L::template ptr<void(DrawnGui*, void (*)(void*))> destroy;
+  typename L::template ptr<int(DrawnGui*)> method8;
+  typename L::template ptr<int(DrawnGui*)> method9;
+  typename L::word none10;
 };
-struct DrawnGui {
+using DrawnMethods = BasicDrawnMethods<Native>;
+template <typename L>
+struct BasicDrawnGui {
   Rect canvas;
-  const DrawnMethods* methods;
-  void (*free_routine)(void*);
+  typename L::template ptr<const BasicDrawnMethods<L>> methods;
+  typename L::template ptr<void(void*)> free_routine;
   std::uint8_t state;  // 0 closed, 1 open, 2 focused: the deliverable's methods keep it
   std::uint8_t reserved[7];
 };
@@ -188,16 +216,27 @@ struct DrawnGui {
 using Colour = std::uint8_t[4];
 
 // A monochrome picture: one bit a pixel, rows of whole bytes, most significant bit leftmost.
-struct Picture {
+template <typename L>
+struct BasicPicture {
   std::uint8_t width;
   std::uint8_t height;
   std::uint16_t bits_per_pixel;
-  const std::uint8_t* bitmap;
+  typename L::template ptr<const std::uint8_t> bitmap;
 };
+using Picture = BasicPicture<Native>;
 // A drawing object: what to draw where, filled by the services before 0x12A draws it.
-struct DrawObject {
-  word firmware[8];
+template <typename L>
+struct BasicDrawObject {
+  typename L::word firmware[8];
 };
+using DrawObject = BasicDrawObject<Native>;
+
+// The phone's sizes, as its firmware reads them.
+static_assert(sizeof(BasicGuiMessage<Phone32>) == 12 && sizeof(BasicSoftKey<Phone32>) == 8);
+static_assert(sizeof(BasicHeader<Phone32>) == 16 && sizeof(BasicMenuDesc<Phone32>) == 36);
+static_assert(sizeof(BasicInputDesc<Phone32>) == 56 && sizeof(BasicLineView<Phone32>) == 16);
+static_assert(sizeof(BasicDrawnMethods<Phone32>) == 44 && sizeof(BasicDrawnGui<Phone32>) == 24);
+static_assert(sizeof(BasicPicture<Phone32>) == 8 && sizeof(BasicOptionItemEvent<Phone32>) == 16);
 
 /* geometry */
 inline int screen_width() { return static_cast<int>(slot(0x188)); }
@@ -236,7 +275,13 @@ inline void menu_item_text(word record, WideText* text, int item) { service(0x19
 inline void menu_item_icon(Gui* gui, int item, int index) { service(0x195, gui, item, index); }
 
 /* input screens */
-inline void lines_new(LineQueue* queue, word allocate, word release) { service(0x163, queue, allocate, release); }
+// A queue whose lines the firmware allocates and frees with its own routines (slots 0x14 and 0x15, read in that
+// order on every build).
+inline void lines_new(LineQueue* queue) {
+  const word allocate = slot(0x14);
+  const word release = slot(0x15);
+  service(0x163, queue, allocate, release);
+}
 inline void line_prepare(LineRecord* line) { service(0x164, line); }
 inline void line_set(LineRecord* line, int type, word flags, WideText* text, int max_length) {
   service(0x165, line, type, flags, text, max_length);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the load benchmark's phone disk: a description of 1000 patches with 40 items each (about 2 MB) and a
-settings file for every patch. Deterministic: the same disk on every run."""
+"""Writes the load benchmark's phone disk: a description of 1000 patches (or as many as the second argument says)
+with 40 items each (about 2 kB a patch) and a settings file for every patch. Deterministic: the same disk on every
+run."""
 import os
 import random
 import sys
@@ -39,11 +40,12 @@ def item(rng, position, n):
 
 def main():
     disk0 = sys.argv[1]
+    patches = int(sys.argv[2]) if len(sys.argv) > 2 else PATCHES
     folder = os.path.join(disk0, "Misc", "Patches", "ptc")
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(4)
     out = []
-    for p in range(PATCHES):
+    for p in range(patches):
         ident = f"{0xA0000000 + p * 0x1010:08X}"
         out.append(f"{{patch=`Patch {rng.randint(0, 99999):05d} number {p}` ver=1.{p % 10} cp=`Bench` id={ident}}}\n")
         out.append(f"{{info `Generated entry {p} for the load benchmark; it changes nothing on the phone.`}}\n")

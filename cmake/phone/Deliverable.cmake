@@ -23,3 +23,9 @@ function(add_deliverable name)
     -Wl,--hash-style=sysv -Wl,--build-id=none -Wl,--use-blx -Wl,--no-undefined -Wl,--warn-common)
   target_link_libraries(${name} PRIVATE frame ${ARG_LIBS} c gcc)
 endfunction()
+
+# A test probe: a phone image in probes/ of this build, beside the desk's probes of the same sources.
+function(add_probe name)
+  set(ELF_DIR ${CMAKE_BINARY_DIR}/probes)
+  add_deliverable(${name} ${ARGN})
+endfunction()

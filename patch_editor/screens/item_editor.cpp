@@ -496,7 +496,7 @@ int createEditGui() {
     updateEdHdr(editItemList->patch->info->name);
   fw::LineQueue queue;
   fw::LineRecord line;
-  fw::lines_new(&queue, fw::slot(0x14), fw::slot(0x15));
+  fw::lines_new(&queue);
   fw::line_prepare(&line);
   for (const PatchItem* item = level->items; item; item = item->next) {
     if (showsNoLine(item)) continue;

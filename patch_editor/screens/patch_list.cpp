@@ -247,7 +247,7 @@ void showPatchInfo() {
   }
   fw::LineQueue queue;
   fw::LineRecord record;
-  fw::lines_new(&queue, fw::slot(0x14), fw::slot(0x15));
+  fw::lines_new(&queue);
   fw::line_prepare(&record);
   // Label and value joined without a space; the value by the display rule when the description decides it.
   auto add = [&](const char* label, const char* text, bool display_rule) {

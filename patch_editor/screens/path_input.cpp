@@ -47,7 +47,7 @@ void pathInputDlg() {
   if (!work) return noMemoryError();
   fw::LineQueue queue;
   fw::LineRecord line;
-  fw::lines_new(&queue, fw::slot(0x14), fw::slot(0x15));
+  fw::lines_new(&queue);
   fw::line_prepare(&line);
   const char* label = PATH_TYPE ? "Restore Path:" : "Backup Path:";
   fw::wsprintf(work, "%t", label);

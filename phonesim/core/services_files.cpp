@@ -31,28 +31,34 @@ struct Search {
   std::size_t next = 0;
 };
 
-using Searches = std::map<fw::DirEntry*, Search>;
+// By the address of the entry the search fills.
+using Searches = std::map<word, Search>;
 
-bool report_next(Search& search, fw::DirEntry* entry) {
+// Fills the entry in the caller's layout: the phone's lies on 4-byte boundaries, where the desk's record may not.
+bool report_next(Phone& phone, Search& search, word address) {
   if (search.next >= search.entries.size()) return false;
   const auto& [name, st] = search.entries[search.next++];
-  std::memset(entry->folder_name, 0, sizeof entry->folder_name);
-  std::memset(entry->file_name, 0, sizeof entry->file_name);
-  std::strncpy(entry->folder_name, search.folder.c_str(), sizeof entry->folder_name - 1);
-  std::strncpy(entry->file_name, name.c_str(), sizeof entry->file_name - 1);
-  entry->file_size = static_cast<std::uint32_t>(st.st_size);
-  entry->file_attr = S_ISDIR(st.st_mode) ? fw::kAttrFolder : 0;
+  phone.in_layout([&]<typename L>() {
+    auto* entry = reinterpret_cast<fw::BasicDirEntry<L>*>(
+        phone.check_memory(address, sizeof(fw::BasicDirEntry<L>), "directory entry"));
+    std::memset(entry->folder_name, 0, sizeof entry->folder_name);
+    std::memset(entry->file_name, 0, sizeof entry->file_name);
+    std::strncpy(entry->folder_name, search.folder.c_str(), sizeof entry->folder_name - 1);
+    std::strncpy(entry->file_name, name.c_str(), sizeof entry->file_name - 1);
+    entry->file_size = static_cast<std::uint32_t>(st.st_size);
+    entry->file_attr = S_ISDIR(st.st_mode) ? fw::kAttrFolder : 0;
+  });
   return true;
 }
 
-// The entry's fields the search fills lie at the same offsets in both layouts; only the firmware's word at the end
-// differs.
-fw::DirEntry* entry_of(Phone& phone, const Args& a) {
-  return a.ptr<fw::DirEntry>(0, phone.record_size<fw::BasicDirEntry>());
+// The address of the entry, checked to hold a whole record.
+word entry_of(Phone& phone, const Args& a) {
+  a.ptr(0, phone.record_size<fw::BasicDirEntry>());
+  return a[0];
 }
 
 word find_first(Phone& phone, Searches& searches, const Args& a) {
-  auto* entry = entry_of(phone, a);
+  const word entry = entry_of(phone, a);
   const std::string mask = a.text(1);
   searches.erase(entry);
   const std::size_t cut = mask.rfind('\\');
@@ -76,7 +82,7 @@ word find_first(Phone& phone, Searches& searches, const Args& a) {
   std::sort(search.entries.begin(), search.entries.end(),
             [](const auto& x, const auto& y) { return x.first < y.first; });
   Search& kept = searches[entry] = std::move(search);
-  return report_next(kept, entry) ? 1 : 0;
+  return report_next(phone, kept, entry) ? 1 : 0;
 }
 
 bool is_folder(Phone& phone, const std::string& path) {
@@ -184,9 +190,9 @@ void register_file_services(Phone& phone) {
     return found;
   });
   phone.add_service(0x6C, [searches](Phone& p, const Args& a) {
-    auto* entry = entry_of(p, a);
+    const word entry = entry_of(p, a);
     auto it = searches->find(entry);
-    const bool found = it != searches->end() && report_next(it->second, entry);
+    const bool found = it != searches->end() && report_next(p, it->second, entry);
     set_error(a, 1, found ? 0 : 1);
     return word{found ? 1u : 0u};
   });

@@ -20,33 +20,44 @@ Rgba colour(const Args& a, unsigned i) {
 // What a drawing object holds until it is drawn.
 struct PictureObject {
   Box place{};
-  const fw::Picture* picture = nullptr;
+  fw::word picture = 0;  // the deliverable's record
   Rgba ink{0, 0, 0, 100};
   Rgba paper{0, 0, 0, 0};
 };
 
-void check_method(Phone& phone, Image* image, const void* method) {
-  const auto address = reinterpret_cast<fw::word>(method);
-  if (address && (!image || !image->contains(address))) phone.fail("drawn screen method outside the image");
+// A picture record of the deliverable's and the bits it points to, checked.
+struct PictureBits {
+  int width;
+  int height;
+  const std::uint8_t* bitmap;
+};
+PictureBits picture_at(Phone& phone, fw::word address) {
+  return phone.in_layout([&]<typename L>() {
+    const auto& picture = record<const fw::BasicPicture<L>>(phone, address, "picture");
+    if (picture.bits_per_pixel != 1) phone.fail("picture of more than one bit a pixel");
+    const std::size_t size = static_cast<std::size_t>((picture.width + 7) / 8) * picture.height;
+    return PictureBits{picture.width, picture.height,
+                       phone.check_memory(address_field(picture.bitmap), size, "picture bitmap")};
+  });
 }
 
 }  // namespace
 
 void register_drawing_services(Phone& phone, Ui& ui) {
   phone.add_service(0x137, [&ui](Phone& p, const Args& a) {
-    auto* gui = a.ptr<fw::DrawnGui>(0);
-    const auto* methods = gui->methods;
-    p.check_memory(reinterpret_cast<fw::word>(methods), sizeof(fw::DrawnMethods), "drawn screen methods");
-    for (const void* method :
-         {reinterpret_cast<const void*>(methods->draw), reinterpret_cast<const void*>(methods->create),
-          reinterpret_cast<const void*>(methods->close), reinterpret_cast<const void*>(methods->focus),
-          reinterpret_cast<const void*>(methods->unfocus), reinterpret_cast<const void*>(methods->onkey),
-          reinterpret_cast<const void*>(methods->destroy)})
-      check_method(p, p.caller(), method);
+    p.in_layout([&]<typename L>() {
+      const auto& gui = record<const fw::BasicDrawnGui<L>>(p, a[0], "drawn screen");
+      const auto& m = record<const fw::BasicDrawnMethods<L>>(p, address_field(gui.methods), "drawn screen methods");
+      Image* image = p.caller();
+      for (fw::word method : {address_field(m.draw), address_field(m.create), address_field(m.close),
+                              address_field(m.focus), address_field(m.unfocus), address_field(m.onkey),
+                              address_field(m.destroy)})
+        if (method && (!image || !image->contains(method))) p.fail("drawn screen method outside the image");
+    });
     auto screen = std::make_unique<Screen>();
     screen->kind = Screen::Kind::drawn;
-    screen->drawn = gui;
-    screen->gui = reinterpret_cast<fw::word>(gui);
+    screen->drawn = a[0];
+    screen->gui = a[0];
     return static_cast<fw::word>(ui.open(std::move(screen)).id);
   });
   phone.add_service(0x1C5, [](Phone&, const Args&) { return fw::word{kFontHeight}; });
@@ -88,13 +99,10 @@ void register_drawing_services(Phone& phone, Ui& ui) {
   });
   auto objects = std::make_shared<std::map<fw::word, PictureObject>>();
   phone.add_service(0x151, [objects](Phone& p, const Args& a) {
-    a.ptr<fw::DrawObject>(0);
+    a.ptr(0, p.record_size<fw::BasicDrawObject>());
     const auto* r = a.ptr<fw::Rect>(1);
-    const auto* picture = a.ptr<fw::Picture>(3);
-    if (picture->bits_per_pixel != 1) p.fail("picture of more than one bit a pixel");
-    p.check_memory(reinterpret_cast<fw::word>(picture->bitmap), static_cast<std::size_t>((picture->width + 7) / 8) * picture->height,
-                   "picture bitmap");
-    (*objects)[a[0]] = {{r->x, r->y, r->x2, r->y2}, picture};
+    picture_at(p, a[3]);
+    (*objects)[a[0]] = {{r->x, r->y, r->x2, r->y2}, a[3]};
     return fw::word{0};
   });
   phone.add_service(0x14B, [objects](Phone& p, const Args& a) {
@@ -109,10 +117,8 @@ void register_drawing_services(Phone& phone, Ui& ui) {
     if (object == objects->end()) p.fail("drawing object not made");
     const PictureObject& o = object->second;
     // The picture is the deliverable's and may have gone since the object was made.
-    p.check_memory(reinterpret_cast<fw::word>(o.picture), sizeof(fw::Picture), "picture");
-    p.check_memory(reinterpret_cast<fw::word>(o.picture->bitmap),
-                   static_cast<std::size_t>((o.picture->width + 7) / 8) * o.picture->height, "picture bitmap");
-    ui.canvas().bitmap(o.place.x, o.place.y, o.picture->width, o.picture->height, o.picture->bitmap, o.ink, o.paper);
+    const PictureBits picture = picture_at(p, o.picture);
+    ui.canvas().bitmap(o.place.x, o.place.y, picture.width, picture.height, picture.bitmap, o.ink, o.paper);
     return fw::word{0};
   });
 }

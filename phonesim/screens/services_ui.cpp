@@ -1,5 +1,6 @@
 // The user-interface services: menus, input screens and their lines, soft keys, the geometry slots, the
 // firmware's option menu and the texts the screens need.
+#include <cstring>
 #include <map>
 
 #include "phonesim/core/codepages.h"
@@ -20,8 +21,7 @@ constexpr std::uint16_t kViewCapacity = 512;
 constexpr const char16_t* kOptionTitle = u"Options";
 constexpr std::size_t kMaxIcons = 8;
 
-void check_handler(Phone& phone, const void* handler) {
-  const auto address = reinterpret_cast<fw::word>(handler);
+void check_handler(Phone& phone, fw::word address) {
   Image* image = phone.caller();
   if (address && (!image || !image->contains(address))) phone.fail("screen handler outside the image");
 }
@@ -37,19 +37,33 @@ struct LineQueues {
   std::map<fw::word, std::vector<Line>> queues;
 };
 
-std::unique_ptr<Screen> new_screen(Ui& ui, Screen::Kind kind, const fw::Header* header) {
+// A screen's header record of the deliverable's, checked now and read whenever the header is drawn.
+fw::word header_of(Phone& phone, const Args& a, unsigned i) {
+  if (a[i]) phone.check_memory(a[i], phone.record_size<fw::BasicHeader>(), "header");
+  return a[i];
+}
+
+// Menus and input screens are known to their handlers by a small record of the firmware's.
+constexpr std::size_t kGuiWords = 4;
+constexpr std::size_t kItemRecordWords = 4;
+
+std::unique_ptr<Screen> new_screen(Screen::Kind kind, fw::word header) {
   auto screen = std::make_unique<Screen>();
   screen->kind = kind;
   screen->header = header;
-  // Menus and input screens are known to their handlers by a small record of the firmware's.
-  if (kind != Screen::Kind::drawn) screen->gui = reinterpret_cast<fw::word>(ui.firmware_block(*screen, 4 * sizeof(fw::word)));
   return screen;
+}
+
+// Opens a screen whose records were all found sound: only now does the firmware's memory for it come.
+fw::word open_screen(Ui& ui, std::unique_ptr<Screen> screen) {
+  screen->gui = ui.firmware_block(*screen, kGuiWords * sizeof(std::uint32_t));
+  return static_cast<fw::word>(ui.open(std::move(screen)).id);
 }
 
 std::pair<Screen*, MenuRow*> row_of(Ui& ui, fw::word record) {
   for (const auto& screen : ui.open_screens())
     for (auto& [n, row] : screen->rows)
-      if (reinterpret_cast<fw::word>(&row) == record) return {screen.get(), &row};
+      if (record && row.record == record) return {screen.get(), &row};
   ui.phone().fail("not a menu item record");
 }
 
@@ -58,15 +72,24 @@ Line* line_at(Ui& ui, const Args& a, unsigned gui, unsigned line) {
   return screen.lines.line(a.i32(line));
 }
 
-fw::LineView* view_of(Ui& ui, Screen& screen, const Line& line) {
+fw::word view_of(Ui& ui, Screen& screen, const Line& line) {
+  Phone& phone = ui.phone();
   if (!screen.view) {
-    screen.view = static_cast<fw::LineView*>(ui.firmware_block(screen, sizeof(fw::LineView)));
-    screen.view->text = ui.firmware_text(screen, kViewCapacity);
+    screen.view = ui.firmware_block(screen, phone.record_size<fw::BasicLineView>());
+    const fw::word text = ui.firmware_text(screen, kViewCapacity);
+    phone.in_layout([&]<typename L>() {
+      auto& view = record<fw::BasicLineView<L>>(phone, screen.view, "line view");
+      view.text = as_field<decltype(view.text)>(text);
+    });
   }
-  screen.view->type = static_cast<fw::word>(line.type);
-  screen.view->flags = line.flags;
-  screen.view->max_length = static_cast<fw::word>(line.max_length);
-  wide_text_write(ui.phone(), ui.phone().address_of(screen.view->text), line.text);
+  const fw::word text = phone.in_layout([&]<typename L>() {
+    auto& view = record<fw::BasicLineView<L>>(phone, screen.view, "line view");
+    view.type = static_cast<typename L::word>(line.type);
+    view.flags = line.flags;
+    view.max_length = static_cast<typename L::word>(line.max_length);
+    return address_field(view.text);
+  });
+  wide_text_write(phone, text, line.text);
   return screen.view;
 }
 
@@ -92,8 +115,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
   });
   phone.add_service(0x1DC, [&ui](Phone&, const Args& a) {
     Screen& screen = ui.by_gui(a[0]);
-    const auto* key = a.ptr<fw::SoftKey>(1);
-    screen.soft[a.i32(2) == fw::kSlotLeft ? 0 : 1] = ui.read_softkey(*key);
+    screen.soft[a.i32(2) == fw::kSlotLeft ? 0 : 1] = ui.read_softkey(a[1]);
     ui.changed();
     return fw::word{0};
   });
@@ -102,46 +124,59 @@ void register_ui_services(Phone& phone, Ui& ui) {
   phone.add_service(0x1E5, [&ui](Phone& p, const Args& a) {
     ui.by_gui(a[0]);
     const word proc = a.code(1);
-    auto screen = new_screen(ui, Screen::Kind::menu, nullptr);
+    auto screen = new_screen(Screen::Kind::menu, 0);
+    screen->gui = ui.firmware_block(*screen, kGuiWords * sizeof(std::uint32_t));
     screen->title = kOptionTitle;
     screen->soft[0] = {fw::kSoftLeftMenu, u"Select", false};
     screen->soft[1] = {fw::kSoftRightMenu, u"Back", false};
     screen->option_proc = proc;
-    screen->option_user = reinterpret_cast<void*>(a[2]);
-    fw::OptionItemEvent asking{0, screen->option_user, 0, ui.firmware_text(*screen, 64)};
+    screen->option_user = a[2];
+    const fw::word text = ui.firmware_text(*screen, 64);
+    const fw::word asking = ui.firmware_block(*screen, p.record_size<fw::BasicOptionItemEvent>());
+    p.in_layout([&]<typename L>() {
+      using Event = fw::BasicOptionItemEvent<L>;
+      record<Event>(p, asking, "option event") = {0, as_field<decltype(Event::user)>(a[2]), 0,
+                                                  as_field<decltype(Event::text)>(text)};
+    });
     Image* image = p.caller();
-    p.guest(image, [&] { image->call(proc, {p.address_of(&asking)}); });
-    screen->rows[0].text = wide_text_read(p, p.address_of(asking.text));
+    p.guest(image, [&] { image->call(proc, {asking}); });
+    screen->rows[0].text = wide_text_read(p, text);
     screen->cursor.set_count(1);
     return static_cast<fw::word>(ui.open(std::move(screen)).id);
   });
 
   /* menus */
   phone.add_service(0x152, [&ui](Phone& p, const Args& a) {
-    const auto* desc = a.ptr<fw::MenuDesc>(0);
-    for (const void* handler : {reinterpret_cast<const void*>(desc->onkey), reinterpret_cast<const void*>(desc->ghook),
-                                reinterpret_cast<const void*>(desc->itemhandler)})
-      check_handler(p, handler);
-    auto screen = new_screen(ui, Screen::Kind::menu, a.optional<fw::Header>(1));
-    screen->menu = desc;
-    screen->onkey = desc->onkey;
-    screen->ghook = desc->ghook;
-    screen->user = reinterpret_cast<void*>(a[4]);
-    ui.read_softkeys(*screen, desc->softkeys);
+    auto screen = new_screen(Screen::Kind::menu, header_of(p, a, 1));
+    screen->user = a[4];
     int count = a.i32(3);
-    if (desc->kind == fw::kMenuStatic) {
-      count = std::min<int>(count, static_cast<int>(desc->count));
-      const auto items = static_cast<std::size_t>(std::max(count, 0));
-      p.check_memory(reinterpret_cast<fw::word>(desc->items), items * sizeof(fw::MenuItem), "menu items");
-      p.check_memory(reinterpret_cast<fw::word>(desc->procs), items * sizeof(fw::ItemProc), "menu procedures");
-      for (std::size_t i = 0; i < items; ++i) {
-        check_handler(p, reinterpret_cast<const void*>(desc->procs[i]));
-        screen->rows[static_cast<int>(i)].text = to_utf16(ui.read_text(reinterpret_cast<fw::word>(desc->items[i].text), 128));
+    const fw::word softkeys = p.in_layout([&]<typename L>() {
+      const auto& desc = record<const fw::BasicMenuDesc<L>>(p, a[0], "menu descriptor");
+      screen->onkey = address_field(desc.onkey);
+      screen->ghook = address_field(desc.ghook);
+      screen->itemhandler = address_field(desc.itemhandler);
+      screen->dynamic = desc.kind == fw::kMenuDynamic;
+      for (fw::word handler : {screen->onkey, screen->ghook, screen->itemhandler}) check_handler(p, handler);
+      if (desc.kind == fw::kMenuStatic) {
+        count = std::min<int>(count, static_cast<int>(desc.count));
+        const auto items = static_cast<std::size_t>(std::max(count, 0));
+        const auto* item = reinterpret_cast<const fw::BasicMenuItem<L>*>(
+            p.check_memory(address_field(desc.items), items * sizeof(fw::BasicMenuItem<L>), "menu items"));
+        using Proc = typename L::template ptr<void(fw::Gui*)>;
+        const auto* proc = reinterpret_cast<const Proc*>(
+            p.check_memory(address_field(desc.procs), items * sizeof(Proc), "menu procedures"));
+        for (std::size_t i = 0; i < items; ++i) {
+          screen->procs.push_back(address_field(proc[i]));
+          check_handler(p, screen->procs.back());
+          screen->rows[static_cast<int>(i)].text = to_utf16(ui.read_text(address_field(item[i].text), 128));
+        }
       }
-    }
+      return address_field(desc.softkeys);
+    });
+    ui.read_softkeys(*screen, softkeys);
     screen->cursor.set_count(count);
     screen->cursor.set_cursor(a.i32(2));
-    return static_cast<fw::word>(ui.open(std::move(screen)).id);
+    return open_screen(ui, std::move(screen));
   });
   phone.add_service(0x18F, [&ui](Phone&, const Args& a) { return static_cast<fw::word>(ui.by_gui(a[0]).cursor.cursor); });
   phone.add_service(0x1C4, [&ui](Phone&, const Args& a) {
@@ -155,26 +190,25 @@ void register_ui_services(Phone& phone, Ui& ui) {
     ui.changed();
     return fw::word{0};
   });
-  phone.add_service(0x1DD, [&ui](Phone&, const Args& a) { return reinterpret_cast<fw::word>(ui.by_gui(a[0]).user); });
+  phone.add_service(0x1DD, [&ui](Phone&, const Args& a) { return ui.by_gui(a[0]).user; });
   phone.add_service(0x197, [&ui](Phone&, const Args& a) {
     Screen& screen = ui.by_gui(a[0]);
-    return reinterpret_cast<fw::word>(&screen.rows[a.i32(1)]);
+    MenuRow& row = screen.rows[a.i32(1)];
+    if (!row.record) row.record = ui.firmware_block(screen, kItemRecordWords * sizeof(std::uint32_t));
+    return row.record;
   });
   phone.add_service(0x198, [&ui](Phone&, const Args& a) {
     auto [screen, row] = row_of(ui, a[0]);
-    if (row->ws) {
-      ui.release_block(*screen, row->ws->body);
-      ui.release_block(*screen, row->ws);
-    }
+    if (row->ws) ui.release_text(*screen, row->ws);
     row->ws = ui.firmware_text(*screen, static_cast<std::uint16_t>(std::clamp(a.i32(1), 1, 0xFFFF)));
-    return reinterpret_cast<fw::word>(row->ws);
+    return row->ws;
   });
   phone.add_service(0x199, [&ui](Phone& p, const Args& a) {
     MenuRow* row = row_of(ui, a[0]).second;
     row->icons.clear();
     for (std::size_t i = 0; i < kMaxIcons; ++i) {
-      p.check_memory(a[1] + i * sizeof(int), sizeof(int), "icon list");
-      const int picture = reinterpret_cast<const int*>(a[1])[i];
+      std::int32_t picture;
+      std::memcpy(&picture, p.check_memory(a[1] + i * sizeof picture, sizeof picture, "icon list"), sizeof picture);
       row->icons.push_back(picture);
       if (!picture) break;
     }
@@ -193,30 +227,30 @@ void register_ui_services(Phone& phone, Ui& ui) {
 
   /* input screens */
   auto lines = std::make_shared<LineQueues>();
-  phone.add_service(0x163, [lines](Phone&, const Args& a) {
-    a.ptr<fw::LineQueue>(0);
+  phone.add_service(0x163, [lines](Phone& p, const Args& a) {
+    a.ptr(0, p.record_size<fw::BasicLineQueue>());
     lines->queues[a[0]].clear();
     return fw::word{0};
   });
-  phone.add_service(0x164, [lines](Phone&, const Args& a) {
-    a.ptr<fw::LineRecord>(0);
+  phone.add_service(0x164, [lines](Phone& p, const Args& a) {
+    a.ptr(0, p.record_size<fw::BasicLineRecord>());
     lines->records[a[0]] = Line{};
     return fw::word{0};
   });
   phone.add_service(0x165, [lines](Phone& p, const Args& a) {
-    a.ptr<fw::LineRecord>(0);
+    a.ptr(0, p.record_size<fw::BasicLineRecord>());
     lines->records[a[0]] = Line{a.i32(1), a.u32(2), read_ws(p, a, 3), a.i32(4), 0, 0};
     return fw::word{0};
   });
   phone.add_service(0x184, [lines](Phone& p, const Args& a) {
-    a.ptr<fw::LineRecord>(0);
+    a.ptr(0, p.record_size<fw::BasicLineRecord>());
     lines->records[a[0]] = Line{a.i32(1), a.u32(2), read_ws(p, a, 3), a.i32(4), std::max(a.i32(5), 0), a.i32(6)};
     return fw::word{0};
   });
   // Options of an activatable line: it shows as one on the desk whatever they are.
   for (unsigned number : {0x1CCu, 0x1CAu, 0x1CEu})
-    phone.add_service(number, [](Phone&, const Args& a) {
-      a.ptr<fw::LineRecord>(0);
+    phone.add_service(number, [](Phone& p, const Args& a) {
+      a.ptr(0, p.record_size<fw::BasicLineRecord>());
       return fw::word{0};
     });
   phone.add_service(0x166, [lines](Phone& p, const Args& a) {
@@ -226,17 +260,18 @@ void register_ui_services(Phone& phone, Ui& ui) {
     return fw::word{0};
   });
   phone.add_service(0x167, [&ui, lines](Phone& p, const Args& a) {
-    const auto* desc = a.ptr<fw::InputDesc>(0);
-    for (const void* handler : {reinterpret_cast<const void*>(desc->onkey), reinterpret_cast<const void*>(desc->ghook),
-                                reinterpret_cast<const void*>(desc->locret)})
-      check_handler(p, handler);
+    auto screen = new_screen(Screen::Kind::input, header_of(p, a, 1));
+    const fw::word softkeys = p.in_layout([&]<typename L>() {
+      const auto& desc = record<const fw::BasicInputDesc<L>>(p, a[0], "input descriptor");
+      screen->onkey = address_field(desc.onkey);
+      screen->ghook = address_field(desc.ghook);
+      screen->locret = address_field(desc.locret);
+      return address_field(desc.softkeys);
+    });
+    for (fw::word handler : {screen->onkey, screen->ghook, screen->locret}) check_handler(p, handler);
     auto queue = lines->queues.find(a[2]);
     if (queue == lines->queues.end()) p.fail("line queue not made");
-    auto screen = new_screen(ui, Screen::Kind::input, a.optional<fw::Header>(1));
-    screen->onkey = desc->onkey;
-    screen->ghook = desc->ghook;
-    screen->locret = desc->locret;
-    ui.read_softkeys(*screen, desc->softkeys);
+    ui.read_softkeys(*screen, softkeys);
     // An input screen's own soft keys confirm and go back; a menu's codes in its table stand for them, under the
     // table's labels.
     if (screen->soft[0].code == fw::kSoftLeftMenu) screen->soft[0].code = fw::kSoftOk;
@@ -245,7 +280,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
     screen->lines.focus_on(1);
     lines->queues.erase(queue);
     lines->records.clear();
-    return static_cast<fw::word>(ui.open(std::move(screen)).id);
+    return open_screen(ui, std::move(screen));
   });
   phone.add_service(0x182, [&ui](Phone&, const Args& a) { return static_cast<fw::word>(ui.by_gui(a[0]).lines.focus()); });
   phone.add_service(0x19B, [&ui](Phone&, const Args& a) {
@@ -256,12 +291,12 @@ void register_ui_services(Phone& phone, Ui& ui) {
   phone.add_service(0x169, [&ui](Phone&, const Args& a) {
     Screen& screen = ui.by_gui(a[0]);
     const Line* line = screen.lines.line(a.i32(1));
-    return line ? reinterpret_cast<fw::word>(view_of(ui, screen, *line)) : fw::word{0};
+    return line ? view_of(ui, screen, *line) : fw::word{0};
   });
   phone.add_service(0x1C6, [&ui](Phone&, const Args& a) {
     Screen& screen = ui.by_gui(a[0]);
     const Line* line = screen.lines.focused();
-    return line ? reinterpret_cast<fw::word>(view_of(ui, screen, *line)) : fw::word{0};
+    return line ? view_of(ui, screen, *line) : fw::word{0};
   });
   for (unsigned number : {0x181u, 0x1DEu})
     phone.add_service(number, [&ui](Phone& p, const Args& a) {

@@ -138,8 +138,7 @@ Screen& Ui::open(std::unique_ptr<Screen> made) {
   phone_.log.event("screen+ " + std::to_string(screen->id) + " " + kind_name(screen->kind) + " " +
                    quoted(utf16_to_utf8(screen->title)));
   if (screen->kind == Screen::Kind::drawn) {
-    auto* gui = screen->drawn;
-    if (gui->methods->create) call(*screen, fw::code(gui->methods->create), {phone_.address_of(gui)});
+    call_method(*screen, [](const auto& methods) { return methods.create; });
   } else {
     send_event(*screen, fw::kEventCreated);
   }
@@ -157,18 +156,12 @@ void Ui::close(Screen& screen, int code) {
     stack_.erase(it);
   }
   if (screen.kind == Screen::Kind::drawn) {
-    auto* gui = screen.drawn;
-    const auto* methods = gui->methods;
-    const word free_routine = phone_.slot(0x15);
-    Image* image = screen.image;
-    phone_.guest(image, [&] {
-      if (methods->unfocus) image->call(fw::code(methods->unfocus), {phone_.address_of(gui)});
-      if (methods->close) image->call(fw::code(methods->close), {phone_.address_of(gui)});
-      if (methods->destroy) image->call(fw::code(methods->destroy), {phone_.address_of(gui), free_routine});
-    });
+    call_method(screen, [](const auto& methods) { return methods.unfocus; });
+    call_method(screen, [](const auto& methods) { return methods.close; });
+    call_method(screen, [](const auto& methods) { return methods.destroy; }, {phone_.slot(0x15)});
   } else {
-    if (screen.ghook) call(screen, fw::code(screen.ghook), {screen.gui, fw::word{fw::kEventDestroyed}});
-    if (screen.locret) call(screen, fw::code(screen.locret), {});
+    if (screen.ghook) call(screen, screen.ghook, {screen.gui, fw::word{fw::kEventDestroyed}});
+    if (screen.locret) call(screen, screen.locret, {});
   }
   destroy(screen);
   phone_.log.event("screen- " + std::to_string(screen.id) + " " + std::to_string(code));
@@ -185,10 +178,10 @@ void Ui::close(Screen& screen, int code) {
 }
 
 void Ui::destroy(Screen& screen) {
-  for (void* block : screen.blocks) phone_.firmware_free(block);
+  for (fw::word block : screen.blocks) phone_.firmware_free(phone_.memory().host(block, 1));
   screen.blocks.clear();
   screen.rows.clear();
-  screen.view = nullptr;
+  screen.view = 0;
 }
 
 Screen& Ui::by_gui(fw::word gui) {
@@ -201,58 +194,86 @@ Screen& Ui::by_gui(fw::word gui) {
 }
 
 // The firmware's own memory is not the deliverables' heap: a failure injected into their allocations never hits it.
-void* Ui::firmware_block(Screen& screen, std::size_t size) {
+fw::word Ui::firmware_block(Screen& screen, std::size_t size) {
   void* block = phone_.firmware_alloc(size);
   if (!block) phone_.fail("the firmware has no memory for a screen");
-  screen.blocks.push_back(block);
-  return block;
+  screen.blocks.push_back(phone_.address_of(block));
+  return screen.blocks.back();
 }
 
-fw::WideText* Ui::firmware_text(Screen& screen, std::uint16_t capacity) {
-  auto* ws = static_cast<fw::WideText*>(firmware_block(screen, sizeof(fw::WideText)));
-  auto* body = static_cast<std::uint16_t*>(firmware_block(screen, (capacity + 1u) * 2));
-  *ws = {body, fw::kNameMarker1, fw::kNameMarker2, 0, capacity, 0};
-  return ws;
+fw::word Ui::firmware_text(Screen& screen, std::uint16_t capacity) {
+  return phone_.in_layout([&]<typename L>() {
+    const fw::word ws = firmware_block(screen, sizeof(fw::BasicWideText<L>));
+    const fw::word body = firmware_block(screen, (capacity + 1u) * 2);
+    record<fw::BasicWideText<L>>(phone_, ws, "wide text") = {as_field<decltype(fw::BasicWideText<L>::body)>(body),
+                                                             fw::kNameMarker1, fw::kNameMarker2, 0, capacity, 0};
+    return ws;
+  });
 }
 
-void Ui::release_block(Screen& screen, void* block) {
+void Ui::release_block(Screen& screen, fw::word block) {
   auto it = std::find(screen.blocks.begin(), screen.blocks.end(), block);
   if (it == screen.blocks.end()) return;
   screen.blocks.erase(it);
-  phone_.firmware_free(block);
+  phone_.firmware_free(phone_.memory().host(block, 1));
+}
+
+void Ui::release_text(Screen& screen, fw::word ws) {
+  phone_.in_layout([&]<typename L>() {
+    release_block(screen, address_field(record<fw::BasicWideText<L>>(phone_, ws, "wide text").body));
+  });
+  release_block(screen, ws);
 }
 
 std::string Ui::read_text(fw::word address, std::size_t max) {
   std::string text;
   for (std::size_t i = 0; i < max && phone_.known_memory(address + i, 1); ++i) {
-    const char c = *reinterpret_cast<const char*>(address + i);
+    const char c = static_cast<char>(*phone_.memory().host(address + i, 1));
     if (!c) break;
     text += c;
   }
   return text;
 }
 
-SoftLabel Ui::read_softkey(const fw::SoftKey& key) {
+SoftLabel Ui::read_softkey(fw::word address) {
+  const auto [code, text] = phone_.in_layout([&]<typename L>() {
+    const auto& key = record<const fw::BasicSoftKey<L>>(phone_, address, "soft key");
+    return std::pair<std::uint16_t, fw::word>{key.code, key.text};
+  });
   SoftLabel label;
-  label.code = key.code;
-  if (key.text && phone_.known_memory(key.text, 1))
-    label.text = screen_text(read_text(key.text, 64));
+  label.code = code;
+  if (text && phone_.known_memory(text, 1))
+    label.text = screen_text(read_text(text, 64));
   else
-    label.picture = key.text != 0;
+    label.picture = text != 0;
   return label;
 }
 
-void Ui::read_softkeys(Screen& screen, const fw::SoftKeyTable* table) {
+void Ui::read_softkeys(Screen& screen, fw::word table) {
   if (!table) return;
-  phone_.check_memory(reinterpret_cast<fw::word>(table), sizeof(fw::SoftKeyTable), "soft key table");
-  const std::size_t count = std::min<std::size_t>(table->count, 3);
-  phone_.check_memory(reinterpret_cast<fw::word>(table->keys), count * sizeof(fw::SoftKey), "soft key table");
-  for (std::size_t i = 0; i < count; ++i) screen.soft[i] = read_softkey(table->keys[i]);
+  const auto [keys, count] = phone_.in_layout([&]<typename L>() {
+    const auto& t = record<const fw::BasicSoftKeyTable<L>>(phone_, table, "soft key table");
+    const std::size_t count = std::min<std::size_t>(t.count, 3);
+    phone_.check_memory(address_field(t.keys), count * sizeof(fw::BasicSoftKey<L>), "soft key table");
+    return std::pair<fw::word, std::size_t>{address_field(t.keys), count};
+  });
+  const std::size_t size = phone_.record_size<fw::BasicSoftKey>();
+  for (std::size_t i = 0; i < count; ++i) screen.soft[i] = read_softkey(keys + i * size);
 }
 
 void Ui::refresh_title(Screen& screen) {
-  if (screen.header && phone_.known_memory(reinterpret_cast<fw::word>(screen.header), sizeof(fw::Header)))
-    screen.title = screen_text(read_text(reinterpret_cast<fw::word>(screen.header->text), 128));
+  if (!screen.header || !phone_.known_memory(screen.header, phone_.record_size<fw::BasicHeader>())) return;
+  const fw::word text = phone_.in_layout([&]<typename L>() {
+    return address_field(record<const fw::BasicHeader<L>>(phone_, screen.header, "header").text);
+  });
+  screen.title = screen_text(read_text(text, 128));
+}
+
+FirmwareRecord::FirmwareRecord(Phone& phone, std::size_t size) : phone_(phone), block_(phone.firmware_alloc(size)) {
+  address = block_ ? phone.address_of(block_) : 0;
+}
+FirmwareRecord::~FirmwareRecord() {
+  if (block_) phone_.firmware_free(block_);
 }
 
 int Ui::call(Screen& screen, fw::word procedure, std::initializer_list<fw::word> arguments) {
@@ -262,9 +283,30 @@ int Ui::call(Screen& screen, fw::word procedure, std::initializer_list<fw::word>
   return result;
 }
 
+template <typename Pick>
+int Ui::call_method(Screen& screen, Pick pick, std::initializer_list<fw::word> more) {
+  int result = 0;
+  Image* image = screen.image;
+  phone_.guest(image, [&] {
+    // The record and its methods are the deliverable's: read as it left them, each time.
+    const fw::word method = phone_.in_layout([&]<typename L>() {
+      const auto& gui = record<const fw::BasicDrawnGui<L>>(phone_, screen.drawn, "drawn screen");
+      return address_field(pick(record<const fw::BasicDrawnMethods<L>>(phone_, address_field(gui.methods),
+                                                                       "drawn screen methods")));
+    });
+    if (!method) return;
+    if (more.size() == 0) {
+      result = image->call(method, {screen.drawn});
+    } else {
+      result = image->call(method, {screen.drawn, *more.begin()});
+    }
+  });
+  return result;
+}
+
 void Ui::send_event(Screen& screen, int event) {
   if (screen.closed || !screen.ghook) return;
-  call(screen, fw::code(screen.ghook), {screen.gui, static_cast<fw::word>(event)});
+  call(screen, screen.ghook, {screen.gui, static_cast<fw::word>(event)});
 }
 
 void Ui::activate_soon() {
@@ -283,8 +325,7 @@ void Ui::activate_top() {
   std::shared_ptr<Screen> keep = stack_.back();
   Screen* screen = keep.get();
   if (screen->kind == Screen::Kind::drawn) {
-    auto* gui = screen->drawn;
-    if (gui->methods->focus) call(*screen, fw::code(gui->methods->focus), {phone_.address_of(gui)});
+    call_method(*screen, [](const auto& methods) { return methods.focus; });
   } else {
     send_event(*screen, fw::kEventFocus);
     if (screen->kind == Screen::Kind::input) send_event(*screen, fw::kEventRedraw);
@@ -298,21 +339,23 @@ void Ui::key(int event, int code) {
   if (Screen* screen = top()) dispatch_key(*screen, event, code);
 }
 
-int Ui::call_key(Screen& screen, fw::GuiMessage& message) {
-  int result = 0;
-  if (screen.kind == Screen::Kind::drawn) {
-    auto* gui = screen.drawn;
-    if (gui->methods->onkey) result = call(screen, fw::code(gui->methods->onkey), {phone_.address_of(gui), phone_.address_of(&message)});
-  } else if (screen.onkey) {
-    result = call(screen, fw::code(screen.onkey), {screen.gui, phone_.address_of(&message)});
-  }
-  return result;
+int Ui::call_key(Screen& screen, fw::word softkey, int event, int code) {
+  if (screen.kind != Screen::Kind::drawn && !screen.onkey) return 0;
+  // The message lies in the phone's memory for as long as the handler runs.
+  FirmwareRecord message(phone_, phone_.record_size<fw::BasicGuiMessage>());
+  if (!message.address) return 0;
+  phone_.in_layout([&]<typename L>() {
+    record<fw::BasicGuiMessage<L>>(phone_, message.address, "key message") = {
+        static_cast<typename L::word>(softkey), static_cast<typename L::word>(event), static_cast<typename L::word>(code)};
+  });
+  if (screen.kind == Screen::Kind::drawn)
+    return call_method(screen, [](const auto& methods) { return methods.onkey; }, {message.address});
+  return call(screen, screen.onkey, {screen.gui, message.address});
 }
 
 void Ui::dispatch_key(Screen& screen, int event, int code) {
   std::shared_ptr<Screen> keep = stack_.back();
-  fw::GuiMessage message{0, static_cast<fw::word>(event), static_cast<fw::word>(code)};
-  const int result = call_key(screen, message);
+  const int result = call_key(screen, 0, event, code);
   changed();
   if (screen.closed) return;
   if (result > 0) return close(screen, result);
@@ -321,8 +364,7 @@ void Ui::dispatch_key(Screen& screen, int event, int code) {
   if (event == fw::kKeyPressed && position >= 0 && screen.soft[position].code) {
     if (top() != &screen) return;
     const std::uint16_t soft = screen.soft[position].code;
-    fw::GuiMessage soft_message{soft, 0, 0};
-    const int soft_result = call_key(screen, soft_message);
+    const int soft_result = call_key(screen, soft, 0, 0);
     if (screen.closed) return;
     if (soft_result > 0) return close(screen, soft_result);
     if (soft_result == 0) firmware_soft(screen, soft);
@@ -338,19 +380,21 @@ void Ui::firmware_soft(Screen& screen, std::uint16_t code) {
   if (code != fw::kSoftLeftMenu && code != fw::kSoftMiddleMenu) return;
   if (screen.option_proc) {
     // The firmware's option menu gives way to what its item opens.
-    const auto proc = screen.option_proc;
-    void* user = screen.option_user;
+    const fw::word proc = screen.option_proc;
+    const fw::word user = screen.option_user;
     Image* image = screen.image;
     close(screen, 0);
-    fw::OptionItemEvent chosen{1, user, 0, nullptr};
-    phone_.guest(image, [&] { image->call(proc, {phone_.address_of(&chosen)}); });
+    FirmwareRecord chosen(phone_, phone_.record_size<fw::BasicOptionItemEvent>());
+    if (!chosen.address) return;
+    phone_.in_layout([&]<typename L>() {
+      record<fw::BasicOptionItemEvent<L>>(phone_, chosen.address, "option event") = {
+          1, as_field<decltype(fw::BasicOptionItemEvent<L>::user)>(user), 0, {}};
+    });
+    phone_.guest(image, [&] { image->call(proc, {chosen.address}); });
     return;
   }
-  if (screen.menu && screen.menu->kind == fw::kMenuStatic && screen.menu->procs &&
-      screen.cursor.cursor < static_cast<int>(screen.menu->count)) {
-    const fw::ItemProc proc = screen.menu->procs[screen.cursor.cursor];
-    if (proc) call(screen, fw::code(proc), {screen.gui});
-  }
+  const auto item = static_cast<std::size_t>(screen.cursor.cursor);
+  if (!screen.dynamic && item < screen.procs.size() && screen.procs[item]) call(screen, screen.procs[item], {screen.gui});
 }
 
 void Ui::firmware_key(Screen& screen, int event, int code) {
@@ -422,23 +466,20 @@ void Ui::refresh_rows(Screen& screen) {
   const int first = screen.cursor.top;
   const int last = std::min(first + display::kRows, screen.cursor.count);
   // A static menu's rows come from its item table once; only a dynamic menu's are asked for again as they scroll.
-  const bool dynamic = screen.menu && screen.menu->kind == fw::kMenuDynamic;
+  const bool dynamic = screen.dynamic;
   for (auto it = screen.rows.begin(); dynamic && it != screen.rows.end();) {
     if (it->first < first || it->first >= last) {
-      if (it->second.ws) {
-        release_block(screen, it->second.ws->body);
-        release_block(screen, it->second.ws);
-      }
+      if (it->second.ws) release_text(screen, it->second.ws);
+      if (it->second.record) release_block(screen, it->second.record);
       it = screen.rows.erase(it);
     } else {
       ++it;
     }
   }
-  if (!dynamic || !screen.menu->itemhandler) return;
-  const fw::ItemHandler handler = screen.menu->itemhandler;
+  if (!dynamic || !screen.itemhandler) return;
   for (int n = first; n < last && !screen.closed; ++n) {
     screen.rows[n];
-    call(screen, fw::code(handler), {screen.gui, static_cast<fw::word>(n)});
+    call(screen, screen.itemhandler, {screen.gui, static_cast<fw::word>(n)});
   }
 }
 
@@ -563,12 +604,13 @@ void Ui::render_input(Screen& screen) {
 }
 
 void Ui::render_drawn(Screen& screen) {
-  const fw::Rect& area = screen.drawn->canvas;
-  canvas_.set_clip({area.x, area.y, area.x2, area.y2});
+  // The canvas leads the record in every layout; a record gone from memory draws nothing.
+  const auto* area = reinterpret_cast<const fw::Rect*>(phone_.memory().host(screen.drawn, sizeof(fw::Rect)));
+  if (!area) return;
+  canvas_.set_clip({area->x, area->y, area->x2, area->y2});
   screen.drawn_texts.clear();
   drawing_ = &screen;
-  auto* gui = screen.drawn;
-  if (gui->methods->draw) call(screen, fw::code(gui->methods->draw), {phone_.address_of(gui)});
+  call_method(screen, [](const auto& methods) { return methods.draw; });
   drawing_ = nullptr;
 }
 

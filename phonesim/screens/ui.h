@@ -34,9 +34,12 @@ struct MenuRow {
   std::u16string text;
   std::vector<int> icons;  // picture numbers, as the item's icon list gives them
   int icon = -1;           // index into icons
-  fw::WideText* ws = nullptr;  // the firmware's text for the item handler
+  fw::word record = 0;     // the firmware's record of the item, its handle for the item handler
+  fw::word ws = 0;         // the firmware's text for the item handler
 };
 
+// Every address below is one in the phone's memory: the deliverable's records are read through it in the
+// deliverable's layout, the firmware's records are made there in that layout.
 struct Screen {
   enum class Kind { menu, input, drawn };
   int id = 0;
@@ -46,32 +49,54 @@ struct Screen {
   fw::word gui = 0;  // the handle its handlers get
   bool closed = false;
 
-  const fw::Header* header = nullptr;
+  fw::word header = 0;
   std::u16string title;
   SoftLabel soft[3];  // left, right, middle
 
-  fw::KeyHandler onkey = nullptr;
-  fw::EventHandler ghook = nullptr;
-  fw::CloseHandler locret = nullptr;
+  fw::word onkey = 0;
+  fw::word ghook = 0;
+  fw::word locret = 0;
 
   // menus
-  const fw::MenuDesc* menu = nullptr;
+  bool dynamic = false;
+  fw::word itemhandler = 0;  // dynamic menus
+  std::vector<fw::word> procs;  // static menus: the item procedures
   MenuState cursor;
   std::map<int, MenuRow> rows;  // dynamic menus: the rows last drawn
-  void* user = nullptr;
+  fw::word user = 0;
   fw::word option_proc = 0;  // the firmware's option menu of one program item
-  void* option_user = nullptr;
+  fw::word option_user = 0;
 
   // input screens
   LineEditor lines;
   int line_top = 1;  // the first line shown
-  fw::LineView* view = nullptr;
+  fw::word view = 0;
 
-  // drawn screens
-  fw::DrawnGui* drawn = nullptr;
+  // drawn screens: the deliverable's record
+  fw::word drawn = 0;
   std::vector<std::u16string> drawn_texts;
 
-  std::vector<void*> blocks;  // the firmware's memory for this screen, freed with it
+  std::vector<fw::word> blocks;  // the firmware's memory for this screen, freed with it
+};
+
+// The record `R` at `address`, checked to lie in memory the deliverable may use (else the caller faults).
+template <typename R>
+R& record(Phone& phone, fw::word address, const std::string& what) {
+  return *reinterpret_cast<R*>(phone.check_memory(address, sizeof(R), what));
+}
+
+// A record of the firmware's handed to one call of a handler: zeroed, in the phone's memory while it lives.
+class FirmwareRecord {
+ public:
+  FirmwareRecord(Phone& phone, std::size_t size);
+  ~FirmwareRecord();
+  FirmwareRecord(const FirmwareRecord&) = delete;
+  FirmwareRecord& operator=(const FirmwareRecord&) = delete;
+  fw::word address = 0;  // 0: the firmware had no memory for it
+
+ private:
+  Phone& phone_;
+  void* block_;
 };
 
 class Ui : public Screens {
@@ -98,14 +123,17 @@ class Ui : public Screens {
   const std::vector<std::shared_ptr<Screen>>& open_screens() const { return stack_; }
   // The open screen of a handle; fails the caller when there is none.
   Screen& by_gui(fw::word gui);
-  // Firmware memory (phone-owned) that lives as long as the screen.
-  void* firmware_block(Screen& screen, std::size_t size);
-  fw::WideText* firmware_text(Screen& screen, std::uint16_t capacity);
-  void release_block(Screen& screen, void* block);
+  // Firmware memory (phone-owned, zeroed) that lives as long as the screen: its address.
+  fw::word firmware_block(Screen& screen, std::size_t size);
+  // A wide text record of the firmware's and its body, in the deliverables' layout.
+  fw::word firmware_text(Screen& screen, std::uint16_t capacity);
+  void release_block(Screen& screen, fw::word block);
+  void release_text(Screen& screen, fw::word ws);
   void changed() { dirty_ = true; }
   // Soft key labels from a table of the deliverable's.
-  void read_softkeys(Screen& screen, const fw::SoftKeyTable* table);
-  SoftLabel read_softkey(const fw::SoftKey& key);
+  void read_softkeys(Screen& screen, fw::word table);
+  // A soft key record of the deliverable's at `address`.
+  SoftLabel read_softkey(fw::word address);
   // An 8-bit text of the deliverable's read as far as it is readable memory.
   std::string read_text(fw::word address, std::size_t max);
   // Texts drawn while a drawn screen draws itself, for the dump.
@@ -114,10 +142,13 @@ class Ui : public Screens {
   void send_event(Screen& screen, int event);
   // Runs a handler of the screen's image under the phone's fault containment; what it returned.
   int call(Screen& screen, fw::word procedure, std::initializer_list<fw::word> arguments);
+  // Calls a method of a drawn screen, `pick(methods)` of its method table, with the screen's record and `more`.
+  template <typename Pick>
+  int call_method(Screen& screen, Pick pick, std::initializer_list<fw::word> more = {});
 
  private:
   void dispatch_key(Screen& screen, int event, int code);
-  int call_key(Screen& screen, fw::GuiMessage& message);
+  int call_key(Screen& screen, fw::word softkey, int event, int code);
   void firmware_soft(Screen& screen, std::uint16_t code);
   void firmware_key(Screen& screen, int event, int code);
   void after_input(Screen& screen);

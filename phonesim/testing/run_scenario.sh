@@ -21,6 +21,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 arm_elf="$(dirname "$elf")/arm-elf"
+# Probes built for both processors: the phone's build puts its images of them in sub/arm/probes.
+desk_probes="$(dirname "$elf")/probes"
+arm_probes="$(dirname "$elf")/sub/arm/probes"
 
 # run CPU IMAGES: the scenario in $work/CPU; its log in $work/CPU.log, its exit status in $work/CPU.status.
 run() {
@@ -48,7 +51,12 @@ if [ "$status" != "$want" ]; then
   exit 1
 fi
 [ "$parity" = 1 ] && [ -d "$arm_elf" ] || exit 0
-run arm "$arm_elf" "${extra[@]}"
+arm_extra=()
+for argument in "${extra[@]}"; do
+  [ "$argument" = "$desk_probes" ] && argument=$arm_probes
+  arm_extra+=("$argument")
+done
+run arm "$arm_elf" "${arm_extra[@]}"
 if ! diff -u --label desk --label arm "$work/desk.log" "$work/arm.log"; then
   echo "run_scenario: the phone's processor logs otherwise" >&2
   exit 1

@@ -1,6 +1,5 @@
 // ScreenProbe: a small deliverable that opens each kind of firmware screen, so that the scenarios can drive the
 // screens with keys and read them back from the log, the dump and the display.
-#include <cstdio>
 #include <iterator>
 
 #include "frame/resident.h"
@@ -166,7 +165,7 @@ const fw::InputDesc lines_desc = {1, lines_key, lines_event, lines_close, &menu_
 void open_lines() {
   fw::LineQueue queue;
   fw::LineRecord line;
-  fw::lines_new(&queue, fw::slot(0x14), fw::slot(0x15));
+  fw::lines_new(&queue);
   fw::line_prepare(&line);
   auto add = [&](int type, fw::word flags, int max) {
     fw::line_set(&line, type, flags, work, max);
@@ -259,11 +258,35 @@ void open_drawn() {
 }
 
 // ---- the task
+// The pop-up's text, put together without the C library's formatting, which the phone's images do without.
+struct Writer {
+  char* at;
+  char* end;
+  Writer& put(const char* text) {
+    while (*text && at < end) *at++ = *text++;
+    return *this;
+  }
+  Writer& put(int number) {
+    char digits[12];
+    int count = 0;
+    unsigned magnitude = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude);
+    if (number < 0 && at < end) *at++ = '-';
+    while (count && at < end) *at++ = digits[--count];
+    return *this;
+  }
+};
+
 int maincsm_onmessage(void* instance, fw::Message* message) {
   if (message->number == 152) {
     char text[96];
-    std::snprintf(text, sizeof text, "closed %d with %d: %s %s %s", static_cast<int>(message->data0),
-                  static_cast<int>(message->data1), typed, choices[choice - 1], box ? "on" : "off");
+    Writer out{text, text + sizeof text - 1};
+    out.put("closed ").put(static_cast<int>(message->data0)).put(" with ").put(static_cast<int>(message->data1));
+    out.put(": ").put(typed).put(" ").put(choices[choice - 1]).put(" ").put(box ? "on" : "off");
+    *out.at = 0;
     fw::show_msg(1, text);
     if (static_cast<int>(message->data0) == probe_menu) frame::close_instance(instance);
   }

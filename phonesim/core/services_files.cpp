@@ -37,7 +37,9 @@ using Searches = std::map<word, Search>;
 // Fills the entry in the caller's layout: the phone's lies on 4-byte boundaries, where the desk's record may not.
 bool report_next(Phone& phone, Search& search, word address) {
   if (search.next >= search.entries.size()) return false;
-  const auto& [name, st] = search.entries[search.next++];
+  const std::string& name = search.entries[search.next].first;
+  const struct stat& st = search.entries[search.next].second;
+  ++search.next;
   phone.in_layout([&]<typename L>() {
     auto* entry = reinterpret_cast<fw::BasicDirEntry<L>*>(
         phone.check_memory(address, sizeof(fw::BasicDirEntry<L>), "directory entry"));

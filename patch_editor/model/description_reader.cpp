@@ -21,6 +21,7 @@ constexpr int kMaxChoices = 256;
 constexpr long kItemBudget = 1L << 18;
 
 unsigned at(const char* p) { return static_cast<unsigned char>(*p); }
+unsigned upper(unsigned c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
 int length(const char* s) {
   int n = 0;
   while (s[n]) ++n;
@@ -133,6 +134,10 @@ const char* firstOccurrence(const char* from, const char* key) {
 // second, is the block's second token. The second token is found first so that most kinds cost no search.
 const char* isCurrectItem(const char* block, const char* second, const char* key1, const char* key2) {
   if (!second) return nullptr;
+  // Every keyword is a space and one character at least: the character after the space rules out most kinds
+  // without a comparison.
+  const unsigned c = upper(at(second + 1));
+  if (c != upper(at(key1 + 1)) && (!key2 || c != upper(at(key2 + 1)))) return nullptr;
   const int n1 = length(key1);
   if (strncmpNoCase(second, key1, n1) == 0) return firstOccurrence(block + 1, key1) == second ? second + n1 : nullptr;
   if (!key2) return nullptr;
@@ -569,15 +574,30 @@ struct BlockKeys {
   const char* found[KEY_COUNT] = {};
 };
 
-unsigned upper(unsigned c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
+// The keys whose first letter is c, as a range of kBlockKeys (ordered by first letter).
+struct KeyRange {
+  int first = 0;
+  int end = 0;
+};
+
+KeyRange keysStartingWith(unsigned c) {
+  switch (c) {
+    case 'P': return {KEY_PATCH_EQ, KEY_C_EQ};
+    case 'C': return {KEY_C_EQ, KEY_TEMPLATE};
+    case 'T': return {KEY_TEMPLATE, KEY_SUBMENU};
+    case 'S': return {KEY_SUBMENU, KEY_COUNT};
+    default: return {};
+  }
+}
 
 BlockKeys scanBlock(const char* block) {
   BlockKeys keys;
   for (const char* p = block + 1; *p && *p != '}'; ++p) {
-    const unsigned c = upper(at(p));
-    if (c != 'P' && c != 'C' && c != 'T' && c != 'S') continue;
-    for (int i = 0; i < KEY_COUNT; ++i)
-      if (!keys.found[i] && upper(at(kBlockKeys[i])) == c && strncmpNoCase(p, kBlockKeys[i], length(kBlockKeys[i])) == 0)
+    // Every key has two characters at least: the second is tested before a whole comparison is made.
+    const KeyRange range = keysStartingWith(upper(at(p)));
+    for (int i = range.first; i < range.end; ++i)
+      if (!keys.found[i] && upper(at(p + 1)) == upper(at(kBlockKeys[i] + 1)) &&
+          strncmpNoCase(p, kBlockKeys[i], length(kBlockKeys[i])) == 0)
         keys.found[i] = p;
   }
   return keys;

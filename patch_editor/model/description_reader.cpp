@@ -105,6 +105,7 @@ struct Reader {
 // after the keyword.
 const char* isThatItem(const char* block, const char* key) {
   const char* p = gotoRealPos(block + 1);
+  if (upper(at(p)) != upper(at(key))) return nullptr;
   const int n = length(key);
   return strncmpNoCase(p, key, n) == 0 ? p + n : nullptr;
 }
@@ -590,9 +591,19 @@ KeyRange keysStartingWith(unsigned c) {
   }
 }
 
+// The first letters of the keys, a bit for each from "a".
+constexpr std::uint32_t keyInitials() {
+  std::uint32_t bits = 0;
+  for (const char* key : kBlockKeys) bits |= 1u << ((static_cast<unsigned>(key[0]) | 0x20) - 'a');
+  return bits;
+}
+
 BlockKeys scanBlock(const char* block) {
   BlockKeys keys;
   for (const char* p = block + 1; *p && *p != '}'; ++p) {
+    // Most characters start no key: letters folded to lower case by one bit, anything else out of range.
+    const unsigned letter = (at(p) | 0x20) - 'a';
+    if (letter >= 26 || !((keyInitials() >> letter) & 1)) continue;
     // Every key has two characters at least: the second is tested before a whole comparison is made.
     const KeyRange range = keysStartingWith(upper(at(p)));
     for (int i = range.first; i < range.end; ++i)

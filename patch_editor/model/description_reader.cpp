@@ -21,7 +21,7 @@ constexpr int kMaxChoices = 256;
 constexpr long kItemBudget = 1L << 18;
 
 unsigned at(const char* p) { return static_cast<unsigned char>(*p); }
-unsigned upper(unsigned c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
+constexpr unsigned upper(unsigned c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
 int length(const char* s) {
   int n = 0;
   while (s[n]) ++n;
@@ -355,6 +355,95 @@ void subMenuCopy(Reader& r, ItemLevel* level, PatchItem** tail, const ItemLevel*
   }
 }
 
+// ---- block keywords
+
+// The first occurrences of the keywords that decide a block, found in one pass over it: a description is mostly
+// blocks, and each would otherwise be searched once per keyword.
+enum BlockKey {
+  KEY_PATCH_EQ, KEY_PATCH_SPACE, KEY_C_EQ, KEY_C_SPACE, KEY_CHOICE, KEY_TEMPLATE, KEY_SUBMENU,
+  KEY_ENDTP, KEY_ENDTEMPLATE, KEY_ENDSUBMENU, KEY_ENDSM, KEY_COUNT
+};
+constexpr const char* kBlockKeys[KEY_COUNT] = {"patch=", "patch ",  "c=",          "c ",         "choice", "template",
+                                               "submenu", "endtp",  "endtemplate", "endsubmenu", "endsm"};
+
+struct BlockKeys {
+  const char* found[KEY_COUNT] = {};
+};
+
+// The keys whose first letter is c, as a range of kBlockKeys (ordered by first letter).
+struct KeyRange {
+  int first = 0;
+  int end = 0;
+};
+
+KeyRange keysStartingWith(unsigned c) {
+  switch (c) {
+    case 'P': return {KEY_PATCH_EQ, KEY_C_EQ};
+    case 'C': return {KEY_C_EQ, KEY_TEMPLATE};
+    case 'T': return {KEY_TEMPLATE, KEY_SUBMENU};
+    case 'S': return {KEY_SUBMENU, KEY_ENDTP};
+    case 'E': return {KEY_ENDTP, KEY_COUNT};
+    default: return {};
+  }
+}
+
+// What each character is to the scan of a block, so that one look-up passes over most of them.
+enum CharClass : std::uint8_t { CHAR_OTHER, CHAR_KEY_START, CHAR_BLOCK_END };
+struct CharClasses {
+  CharClass of[256] = {};
+};
+
+constexpr CharClasses charClasses() {
+  CharClasses classes;
+  for (const char* key : kBlockKeys) {
+    const unsigned c = upper(static_cast<unsigned char>(key[0]));  // every key starts with a letter
+    classes.of[c] = classes.of[c + 0x20] = CHAR_KEY_START;
+  }
+  classes.of[0] = classes.of[static_cast<unsigned char>('}')] = CHAR_BLOCK_END;
+  return classes;
+}
+constexpr CharClasses kCharClasses = charClasses();
+
+// The second character of each key in upper case: every key has two at least, and the second rules out most
+// places where the first matches without a whole comparison.
+struct KeySeconds {
+  unsigned of[KEY_COUNT] = {};
+};
+
+constexpr KeySeconds keySeconds() {
+  KeySeconds seconds;
+  for (int i = 0; i < KEY_COUNT; ++i) seconds.of[i] = upper(static_cast<unsigned char>(kBlockKeys[i][1]));
+  return seconds;
+}
+constexpr KeySeconds kKeySeconds = keySeconds();
+
+BlockKeys scanBlock(const char* block) {
+  BlockKeys keys;
+  for (const char* p = block + 1;; ++p) {
+    const CharClass c = kCharClasses.of[at(p)];
+    if (c == CHAR_OTHER) continue;
+    if (c == CHAR_BLOCK_END) break;
+    const KeyRange range = keysStartingWith(upper(at(p)));
+    const unsigned second = upper(at(p + 1));
+    for (int i = range.first; i < range.end; ++i)
+      if (!keys.found[i] && second == kKeySeconds.of[i] &&
+          strncmpNoCase(p, kBlockKeys[i], length(kBlockKeys[i])) == 0)
+        keys.found[i] = p;
+  }
+  return keys;
+}
+
+const char* after(const BlockKeys& keys, BlockKey key) {
+  return keys.found[key] ? keys.found[key] + length(kBlockKeys[key]) : nullptr;
+}
+
+// An opening keyword found anywhere that is not the tail of an end keyword ("endsubmenu", "endtemplate").
+const char* opening(const char* block, const BlockKeys& keys, BlockKey key) {
+  const char* found = keys.found[key];
+  if (!found || (found - block > 3 && strncmpNoCase(found - 3, "end", 3) == 0)) return nullptr;
+  return after(keys, key);
+}
+
 // ---- item blocks
 
 // The kinds in the order they are tried, with their keywords in search order.
@@ -385,7 +474,7 @@ constexpr std::int32_t kIntMin = static_cast<std::int32_t>(0xF0000000u);
 constexpr std::int32_t kXyMax = 4095;
 constexpr std::int32_t kConstMaxSize = 4;
 
-void doItemJob(Reader& r, const char* block, const char* blockEnd) {
+void doItemJob(Reader& r, const char* block, const char* blockEnd, const BlockKeys& keys) {
   const char* first = gotoRealPos(block + 1);
   if (!*first || *first == '}') return;
   std::int32_t position = 0;
@@ -468,7 +557,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
     }
     case ITEM_OPTION: {
       auto* d = static_cast<OptionData*>(data);
-      if (const char* list = strstrInQuote(block + 1, "c=")) {
+      if (const char* list = after(keys, KEY_C_EQ)) {
         addPreDataToCBoxItem(r, d, tokenAt(list));
       } else {
         const char* rest = labelToken.start ? labelToken.start + labelToken.size : labelAt;
@@ -566,66 +655,6 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
 
 // ---- containers
 
-// The first occurrences of the keywords that decide a top-level block, found in one pass over it: a description
-// is mostly blocks, and each would otherwise be searched once per keyword.
-enum BlockKey { KEY_PATCH_EQ, KEY_PATCH_SPACE, KEY_C_EQ, KEY_C_SPACE, KEY_CHOICE, KEY_TEMPLATE, KEY_SUBMENU, KEY_COUNT };
-constexpr const char* kBlockKeys[KEY_COUNT] = {"patch=", "patch ", "c=", "c ", "choice", "template", "submenu"};
-
-struct BlockKeys {
-  const char* found[KEY_COUNT] = {};
-};
-
-// The keys whose first letter is c, as a range of kBlockKeys (ordered by first letter).
-struct KeyRange {
-  int first = 0;
-  int end = 0;
-};
-
-KeyRange keysStartingWith(unsigned c) {
-  switch (c) {
-    case 'P': return {KEY_PATCH_EQ, KEY_C_EQ};
-    case 'C': return {KEY_C_EQ, KEY_TEMPLATE};
-    case 'T': return {KEY_TEMPLATE, KEY_SUBMENU};
-    case 'S': return {KEY_SUBMENU, KEY_COUNT};
-    default: return {};
-  }
-}
-
-// The first letters of the keys, a bit for each from "a".
-constexpr std::uint32_t keyInitials() {
-  std::uint32_t bits = 0;
-  for (const char* key : kBlockKeys) bits |= 1u << ((static_cast<unsigned>(key[0]) | 0x20) - 'a');
-  return bits;
-}
-
-BlockKeys scanBlock(const char* block) {
-  BlockKeys keys;
-  for (const char* p = block + 1; *p && *p != '}'; ++p) {
-    // Most characters start no key: letters folded to lower case by one bit, anything else out of range.
-    const unsigned letter = (at(p) | 0x20) - 'a';
-    if (letter >= 26 || !((keyInitials() >> letter) & 1)) continue;
-    // Every key has two characters at least: the second is tested before a whole comparison is made.
-    const KeyRange range = keysStartingWith(upper(at(p)));
-    for (int i = range.first; i < range.end; ++i)
-      if (!keys.found[i] && upper(at(p + 1)) == upper(at(kBlockKeys[i] + 1)) &&
-          strncmpNoCase(p, kBlockKeys[i], length(kBlockKeys[i])) == 0)
-        keys.found[i] = p;
-  }
-  return keys;
-}
-
-const char* after(const BlockKeys& keys, BlockKey key) {
-  return keys.found[key] ? keys.found[key] + length(kBlockKeys[key]) : nullptr;
-}
-
-// An opening keyword found anywhere that is not the tail of an end keyword ("endsubmenu", "endtemplate").
-const char* opening(const char* block, const BlockKeys& keys, BlockKey key) {
-  const char* found = keys.found[key];
-  if (!found || (found - block > 3 && strncmpNoCase(found - 3, "end", 3) == 0)) return nullptr;
-  return after(keys, key);
-}
-
-
 void openLevel(Reader& r, const char* afterKey, bool isTemplate) {
   if (r.depth == kMaxLevelDepth) {
     ++r.ignoredDepth;
@@ -663,19 +692,19 @@ void discardOpenLevels(Reader& r) {
 }
 
 
-void readInsideLevel(Reader& r, const char* block, const char* blockEnd) {
+void readInsideLevel(Reader& r, const char* block, const char* blockEnd, const BlockKeys& keys) {
   const bool inTemplate = r.ignoredDepth == 0 && r.open[r.depth - 1].isTemplate;
-  const bool ends = inTemplate ? (strstrInQuote(block + 1, "endtp") || strstrInQuote(block + 1, "endtemplate"))
-                               : (strstrInQuote(block + 1, "endsubmenu") || strstrInQuote(block + 1, "endsm"));
+  const bool ends = inTemplate ? (keys.found[KEY_ENDTP] || keys.found[KEY_ENDTEMPLATE])
+                               : (keys.found[KEY_ENDSUBMENU] || keys.found[KEY_ENDSM]);
   // Inside, "submenu" anywhere is tested before "sm" as the first token: the other order of the top level.
   if (ends) {
     closeLevel(r);
-  } else if (const char* named = opening(block, scanBlock(block), KEY_SUBMENU)) {
+  } else if (const char* named = opening(block, keys, KEY_SUBMENU)) {
     openLevel(r, named, false);
   } else if (const char* name = isThatItem(block, "sm")) {
     openLevel(r, *name == '=' ? name + 1 : name, false);
   } else {
-    doItemJob(r, block, blockEnd);
+    doItemJob(r, block, blockEnd, keys);
   }
 }
 
@@ -727,8 +756,7 @@ const char* choiceListKeyword(const BlockKeys& keys, const char** afterKey) {
 }
 
 // Returns false when the block ends the reading (the next header of a single patch).
-bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
-  const BlockKeys keys = scanBlock(block);
+bool readTopLevel(Reader& r, const char* block, const char* blockEnd, const BlockKeys& keys) {
   if (const char* afterKey = headerKeyword(block, keys)) {
     if (r.single && r.patch) return false;
     r.patch = r.got(r.single ? newPatchConfig() : addPatchConfigList());
@@ -775,7 +803,7 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
     openLevel(r, afterKey, false);
     return true;
   }
-  doItemJob(r, block, blockEnd);
+  doItemJob(r, block, blockEnd, keys);
   return true;
 }
 
@@ -801,9 +829,10 @@ void readBlocks(Reader& r, const char* p) {
   for (const char* block; !r.noMemory && (block = gotoQuoteStart(p));) {
     const char* blockEnd = gotoQuoteEnd(block + 1);
     const bool inside = r.depth > 0 || r.ignoredDepth > 0;
+    const BlockKeys keys = scanBlock(block);
     if (inside) {
-      readInsideLevel(r, block, blockEnd);
-    } else if (!readTopLevel(r, block, blockEnd)) {
+      readInsideLevel(r, block, blockEnd, keys);
+    } else if (!readTopLevel(r, block, blockEnd, keys)) {
       break;
     }
     if (!blockEnd) break;

@@ -148,18 +148,20 @@ TEST_F(ArmProcessor, HaltsForTheDebuggerLeaveResultsAndTheInstructionCountAsWith
     return phone.cpu.instructions(code) - before;
   };
   const std::uint64_t alone = count_calls();
-  // Halts within a block: an interrupt as a block begins, a breakpoint on a block's second instruction, and steps
-  // from there.
+  // Halts within a block: an interrupt as a block begins, a breakpoint on a block's second instruction, steps from
+  // there, and an interrupt while a breakpoint stands (the processor's pc then still names the breakpoint when the
+  // interrupt halts a later block: resumed there, the call ran its instructions twice).
   struct Case {
     Debugging::Halt halt;
     int steps;
+    bool breakpoint;
   };
-  for (const Case c : {Case{Debugging::Halt::interrupt, 0}, Case{Debugging::Halt::breakpoint, 0},
-                       Case{Debugging::Halt::step, 50}}) {
+  for (const Case c : {Case{Debugging::Halt::interrupt, 0, false}, Case{Debugging::Halt::breakpoint, 0, true},
+                       Case{Debugging::Halt::step, 50, true}, Case{Debugging::Halt::interrupt, 0, true}}) {
     Recorder debugger(phone.cpu);
     debugger.interrupt = c.halt == Debugging::Halt::interrupt;
     const Address second = (procedures[kRecurse] & ~1u) + 2;
-    if (!debugger.interrupt) {
+    if (c.breakpoint) {
       ASSERT_TRUE(phone.cpu.add_breakpoint(second));
     }
     debugger.steps = c.steps;

@@ -119,6 +119,7 @@ struct BlockKeys {
   const char* spaces[kListedSpaces];
   int spaceCount = 0;
   bool allSpaces = true;
+  const char* end = nullptr;  // the block's "}", null when the text ends first
 };
 
 // The keys whose first letter is c, as a range of kBlockKeys (ordered by first letter).
@@ -174,7 +175,10 @@ BlockKeys scanBlock(const char* block) {
   for (const char* p = block + 1;; ++p) {
     const CharClass c = kCharClasses.of[at(p)];
     if (c == CHAR_OTHER) continue;
-    if (c == CHAR_BLOCK_END) break;
+    if (c == CHAR_BLOCK_END) {
+      if (*p) keys.end = p;
+      break;
+    }
     if (c == CHAR_SPACE) {
       if (keys.spaceCount < kListedSpaces)
         keys.spaces[keys.spaceCount++] = p;
@@ -858,9 +862,9 @@ const char* readTextLine(Reader& r, const char* close) {
 
 void readBlocks(Reader& r, const char* p) {
   for (const char* block; !r.noMemory && (block = gotoQuoteStart(p));) {
-    const char* blockEnd = gotoQuoteEnd(block + 1);
     const bool inside = r.depth > 0 || r.ignoredDepth > 0;
     const BlockKeys keys = scanBlock(block);
+    const char* blockEnd = keys.end;
     if (inside) {
       readInsideLevel(r, block, blockEnd, keys);
     } else if (!readTopLevel(r, block, blockEnd, keys)) {

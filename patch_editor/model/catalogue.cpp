@@ -1,5 +1,7 @@
 #include "patch_editor/model/catalogue.h"
 
+#include <cstring>
+
 #include "frame/services.h"
 #include "patch_editor/model/conversions.h"
 
@@ -73,10 +75,9 @@ void exchangeSort() {
 }  // namespace
 
 void* newRecord(std::size_t size) {
-  // Zeroed here rather than by the firmware: a catalogue is tens of thousands of records.
-  auto* record = static_cast<unsigned char*>(fw::malloc(size));
-  if (!record) return nullptr;
-  for (std::size_t i = 0; i < size; ++i) record[i] = 0;
+  // Zeroed here, a word at a time, rather than by the firmware: a catalogue is tens of thousands of records.
+  void* record = fw::malloc(size);
+  if (record) std::memset(record, 0, size);
   return record;
 }
 

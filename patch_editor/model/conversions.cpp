@@ -140,9 +140,17 @@ const char* strstrInQuote(const char* p, const char* key) {
   int length = 0;
   while (key[length]) ++length;
   if (length == 0) return p;
+  // Most keys start with a space, which every word of a block follows: the second character is tested before a
+  // whole comparison is made.
   const unsigned first = fold(at(key));
-  for (; *p && *p != '}'; ++p)
-    if (fold(at(p)) == first && strncmpNoCase(p, key, length) == 0) return p + length;
+  const unsigned firstLower = first >= 'A' && first <= 'Z' ? first + 0x20 : first;
+  const unsigned second = fold(at(key + 1));
+  for (; *p && *p != '}'; ++p) {
+    const unsigned c = at(p);
+    if ((c == first || c == firstLower) && (length == 1 || fold(at(p + 1)) == second) &&
+        strncmpNoCase(p, key, length) == 0)
+      return p + length;
+  }
   return nullptr;
 }
 

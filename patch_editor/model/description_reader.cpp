@@ -21,6 +21,7 @@ constexpr int kMaxChoices = 256;
 constexpr long kItemBudget = 1L << 18;
 
 unsigned at(const char* p) { return static_cast<unsigned char>(*p); }
+constexpr unsigned upper(unsigned c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
 int length(const char* s) {
   int n = 0;
   while (s[n]) ++n;
@@ -98,12 +99,134 @@ struct Reader {
   }
 };
 
+// ---- block keywords
+
+// The first occurrences of the keywords that decide a block, found in one pass over it: a description is mostly
+// blocks, and each would otherwise be searched once per keyword.
+enum BlockKey {
+  KEY_PATCH_EQ, KEY_PATCH_SPACE, KEY_C_EQ, KEY_C_SPACE, KEY_CHOICE, KEY_TEMPLATE, KEY_SUBMENU,
+  KEY_ENDTP, KEY_ENDTEMPLATE, KEY_ENDSUBMENU, KEY_ENDSM, KEY_COUNT
+};
+constexpr const char* kBlockKeys[KEY_COUNT] = {"patch=", "patch ",  "c=",          "c ",         "choice", "template",
+                                               "submenu", "endtp",  "endtemplate", "endsubmenu", "endsm"};
+
+// The spaces of a block are listed in the same pass: most keywords start with one, and a search for such a
+// keyword then looks only where a space stands. A block with more spaces is searched as a whole.
+constexpr int kListedSpaces = 32;
+
+struct BlockKeys {
+  const char* found[KEY_COUNT] = {};
+  const char* spaces[kListedSpaces];
+  int spaceCount = 0;
+  bool allSpaces = true;
+  const char* end = nullptr;  // the block's "}", null when the text ends first
+};
+
+// The keys whose first letter is c, as a range of kBlockKeys (ordered by first letter).
+struct KeyRange {
+  int first = 0;
+  int end = 0;
+};
+
+KeyRange keysStartingWith(unsigned c) {
+  switch (c) {
+    case 'P': return {KEY_PATCH_EQ, KEY_C_EQ};
+    case 'C': return {KEY_C_EQ, KEY_TEMPLATE};
+    case 'T': return {KEY_TEMPLATE, KEY_SUBMENU};
+    case 'S': return {KEY_SUBMENU, KEY_ENDTP};
+    case 'E': return {KEY_ENDTP, KEY_COUNT};
+    default: return {};
+  }
+}
+
+// What each character is to the scan of a block, so that one look-up passes over most of them.
+enum CharClass : std::uint8_t { CHAR_OTHER, CHAR_KEY_START, CHAR_SPACE, CHAR_BLOCK_END };
+struct CharClasses {
+  CharClass of[256] = {};
+};
+
+constexpr CharClasses charClasses() {
+  CharClasses classes;
+  for (const char* key : kBlockKeys) {
+    const unsigned c = upper(static_cast<unsigned char>(key[0]));  // every key starts with a letter
+    classes.of[c] = classes.of[c + 0x20] = CHAR_KEY_START;
+  }
+  classes.of[static_cast<unsigned char>(' ')] = CHAR_SPACE;
+  classes.of[0] = classes.of[static_cast<unsigned char>('}')] = CHAR_BLOCK_END;
+  return classes;
+}
+constexpr CharClasses kCharClasses = charClasses();
+
+// The second character of each key in upper case: every key has two at least, and the second rules out most
+// places where the first matches without a whole comparison.
+struct KeySeconds {
+  unsigned of[KEY_COUNT] = {};
+};
+
+constexpr KeySeconds keySeconds() {
+  KeySeconds seconds;
+  for (int i = 0; i < KEY_COUNT; ++i) seconds.of[i] = upper(static_cast<unsigned char>(kBlockKeys[i][1]));
+  return seconds;
+}
+constexpr KeySeconds kKeySeconds = keySeconds();
+
+BlockKeys scanBlock(const char* block) {
+  BlockKeys keys;
+  for (const char* p = block + 1;; ++p) {
+    const CharClass c = kCharClasses.of[at(p)];
+    if (c == CHAR_OTHER) continue;
+    if (c == CHAR_BLOCK_END) {
+      if (*p) keys.end = p;
+      break;
+    }
+    if (c == CHAR_SPACE) {
+      if (keys.spaceCount < kListedSpaces)
+        keys.spaces[keys.spaceCount++] = p;
+      else
+        keys.allSpaces = false;
+      continue;
+    }
+    const KeyRange range = keysStartingWith(upper(at(p)));
+    const unsigned second = upper(at(p + 1));
+    for (int i = range.first; i < range.end; ++i)
+      if (!keys.found[i] && second == kKeySeconds.of[i] &&
+          strncmpNoCase(p, kBlockKeys[i], length(kBlockKeys[i])) == 0)
+        keys.found[i] = p;
+  }
+  return keys;
+}
+
+const char* after(const BlockKeys& keys, BlockKey key) {
+  return keys.found[key] ? keys.found[key] + length(kBlockKeys[key]) : nullptr;
+}
+
+// An opening keyword found anywhere that is not the tail of an end keyword ("endsubmenu", "endtemplate").
+const char* opening(const char* block, const BlockKeys& keys, BlockKey key) {
+  const char* found = keys.found[key];
+  if (!found || (found - block > 3 && strncmpNoCase(found - 3, "end", 3) == 0)) return nullptr;
+  return after(keys, key);
+}
+
+// strstrInQuote from `from`, the position after the block's "{", looking only at the block's spaces for a keyword
+// that starts with one.
+const char* findInBlock(const BlockKeys& keys, const char* from, const char* key) {
+  if (key[0] != ' ' || !key[1] || !keys.allSpaces) return strstrInQuote(from, key);
+  const unsigned second = upper(at(key + 1));
+  const int n = length(key);
+  for (int i = 0; i < keys.spaceCount; ++i) {
+    const char* space = keys.spaces[i];
+    if (upper(at(space + 1)) == second && strncmpNoCase(space, key, n) == 0) return space + n;
+  }
+  return nullptr;
+}
+
 // ---- position tests
 
 // The keyword stands as the first token: nothing but white space between the "{" and it. Returns the position
 // after the keyword.
 const char* isThatItem(const char* block, const char* key) {
   const char* p = gotoRealPos(block + 1);
+  if (upper(at(p)) != upper(at(key))) return nullptr;
   const int n = length(key);
   return strncmpNoCase(p, key, n) == 0 ? p + n : nullptr;
 }
@@ -124,42 +247,48 @@ const char* secondTokenStart(const char* block) {
   return q > p && q[-1] == ' ' ? q - 1 : nullptr;
 }
 
-const char* firstOccurrence(const char* from, const char* key) {
-  const char* after = strstrInQuote(from, key);
+const char* firstOccurrence(const BlockKeys& keys, const char* from, const char* key) {
+  const char* after = findInBlock(keys, from, key);
   return after ? after - length(key) : nullptr;
 }
 
 // The kind applies when the first occurrence of its first keyword, or without one the first occurrence of its
 // second, is the block's second token. The second token is found first so that most kinds cost no search.
-const char* isCurrectItem(const char* block, const char* second, const char* key1, const char* key2) {
+const char* isCurrectItem(const BlockKeys& keys, const char* block, const char* second, const char* key1,
+                          const char* key2) {
   if (!second) return nullptr;
+  // Every keyword is a space and one character at least: the character after the space rules out most kinds
+  // without a comparison.
+  const unsigned c = upper(at(second + 1));
+  if (c != upper(at(key1 + 1)) && (!key2 || c != upper(at(key2 + 1)))) return nullptr;
   const int n1 = length(key1);
-  if (strncmpNoCase(second, key1, n1) == 0) return firstOccurrence(block + 1, key1) == second ? second + n1 : nullptr;
+  if (strncmpNoCase(second, key1, n1) == 0)
+    return firstOccurrence(keys, block + 1, key1) == second ? second + n1 : nullptr;
   if (!key2) return nullptr;
   const int n2 = length(key2);
   if (strncmpNoCase(second, key2, n2) != 0) return nullptr;
-  if (firstOccurrence(block + 1, key1)) return nullptr;
-  return firstOccurrence(block + 1, key2) == second ? second + n2 : nullptr;
+  if (firstOccurrence(keys, block + 1, key1)) return nullptr;
+  return firstOccurrence(keys, block + 1, key2) == second ? second + n2 : nullptr;
 }
 
 // ---- attributes
 
-const char* attribute(const char* block, const char* key1, const char* key2 = nullptr) {
-  const char* p = strstrInQuote(block + 1, key1);
-  if (!p && key2) p = strstrInQuote(block + 1, key2);
+const char* attribute(const BlockKeys& keys, const char* block, const char* key1, const char* key2 = nullptr) {
+  const char* p = findInBlock(keys, block + 1, key1);
+  if (!p && key2) p = findInBlock(keys, block + 1, key2);
   return p;
 }
 
-bool readInt(const char* block, std::int32_t* out, std::int32_t max, std::int32_t min, const char* key1,
-             const char* key2 = nullptr) {
-  const char* p = attribute(block, key1, key2);
+bool readInt(const BlockKeys& keys, const char* block, std::int32_t* out, std::int32_t max, std::int32_t min,
+             const char* key1, const char* key2 = nullptr) {
+  const char* p = attribute(keys, block, key1, key2);
   if (p) str2num(gotoRealPos(p), out, max, min, 0);
   return p != nullptr;
 }
 
-void readByte(const char* block, std::uint8_t* out, std::int32_t max, std::int32_t min, const char* key1,
-              const char* key2 = nullptr) {
-  if (const char* p = attribute(block, key1, key2)) str2num_char(gotoRealPos(p), out, max, min, 0);
+void readByte(const BlockKeys& keys, const char* block, std::uint8_t* out, std::int32_t max, std::int32_t min,
+              const char* key1, const char* key2 = nullptr) {
+  if (const char* p = attribute(keys, block, key1, key2)) str2num_char(gotoRealPos(p), out, max, min, 0);
 }
 
 // The maximum of a range: after the first "." following the minimum's start, at the first decimal digit.
@@ -171,18 +300,19 @@ const char* rangeMaximum(const char* minimum) {
   return nullptr;
 }
 
-const char* rangeAttribute(const char* block) {
-  const char* p = attribute(block, " r=", " range=");
+const char* rangeAttribute(const BlockKeys& keys, const char* block) {
+  const char* p = attribute(keys, block, " r=", " range=");
   return p ? gotoRealPos(p) : nullptr;
 }
 
-void readText(char* dst, int capacity, const char* block, const char* key1, const char* key2 = nullptr) {
-  if (const char* p = attribute(block, key1, key2)) copyToken(dst, capacity, tokenAt(p));
+void readText(char* dst, int capacity, const BlockKeys& keys, const char* block, const char* key1,
+              const char* key2 = nullptr) {
+  if (const char* p = attribute(keys, block, key1, key2)) copyToken(dst, capacity, tokenAt(p));
 }
 
-std::int32_t readMaxLength(const char* block, std::int32_t capacity) {
+std::int32_t readMaxLength(const BlockKeys& keys, const char* block, std::int32_t capacity) {
   std::int32_t maxlen = 0;
-  readInt(block, &maxlen, 0, 0, "ml=", "maxlen=");
+  readInt(keys, block, &maxlen, 0, 0, "ml=", "maxlen=");
   return maxlen > capacity ? capacity : maxlen;
 }
 
@@ -379,7 +509,7 @@ constexpr std::int32_t kIntMin = static_cast<std::int32_t>(0xF0000000u);
 constexpr std::int32_t kXyMax = 4095;
 constexpr std::int32_t kConstMaxSize = 4;
 
-void doItemJob(Reader& r, const char* block, const char* blockEnd) {
+void doItemJob(Reader& r, const char* block, const char* blockEnd, const BlockKeys& keys) {
   const char* first = gotoRealPos(block + 1);
   if (!*first || *first == '}') return;
   std::int32_t position = 0;
@@ -390,7 +520,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
   const KindKeys* kind = nullptr;
   const char* afterKey = nullptr;
   for (const KindKeys& k : kKinds) {
-    if ((afterKey = isCurrectItem(block, second, k.key1, k.key2))) {
+    if ((afterKey = isCurrectItem(keys, block, second, k.key1, k.key2))) {
       kind = &k;
       break;
     }
@@ -424,7 +554,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
           break;
         }
       }
-      d->value = attribute(block, " v=", " value=") ? 1 : 0;
+      d->value = attribute(keys, block, " v=", " value=") ? 1 : 0;
       break;
     }
     case ITEM_XY2:
@@ -435,15 +565,15 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
         std::uint16_t* field;
       } fields[] = {{" x=", &d->x}, {" y=", &d->y}, {" w=", &d->w}, {" h=", &d->h}};
       for (const auto& f : fields)
-        if (const char* p = attribute(block, f.key)) str2num_short(gotoRealPos(p), f.field, kXyMax, 0, 0);
+        if (const char* p = attribute(keys, block, f.key)) str2num_short(gotoRealPos(p), f.field, kXyMax, 0, 0);
       break;
     }
     case ITEM_BYTE: {
       auto* d = static_cast<ByteData*>(data);
       d->min = kByteMin;
       d->max = kByteMax;
-      readByte(block, &d->value, kByteMax, kByteMin, " v=", " value=");
-      if (const char* range = rangeAttribute(block)) {
+      readByte(keys, block, &d->value, kByteMax, kByteMin, " v=", " value=");
+      if (const char* range = rangeAttribute(keys, block)) {
         str2num_char(range, &d->min, kByteMax, kByteMin, 0);
         if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, kByteMax, d->min, 0);
       }
@@ -453,8 +583,8 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       auto* d = static_cast<IntData*>(data);
       d->min = kIntMin;
       d->max = kIntMax;
-      readInt(block, &d->value, kIntMax, kIntMin, " v=", " value=");
-      if (const char* range = rangeAttribute(block)) {
+      readInt(keys, block, &d->value, kIntMax, kIntMin, " v=", " value=");
+      if (const char* range = rangeAttribute(keys, block)) {
         str2num(range, &d->min, kIntMax, kIntMin, 0);
         if (const char* max = rangeMaximum(range)) str2num(max, &d->max, kIntMax, d->min, 0);
       }
@@ -462,14 +592,14 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
     }
     case ITEM_OPTION: {
       auto* d = static_cast<OptionData*>(data);
-      if (const char* list = strstrInQuote(block + 1, "c=")) {
+      if (const char* list = after(keys, KEY_C_EQ)) {
         addPreDataToCBoxItem(r, d, tokenAt(list));
       } else {
         const char* rest = labelToken.start ? labelToken.start + labelToken.size : labelAt;
         if (*rest == '`') ++rest;
         cboxItemColon(r, d, rest, blockEnd);
       }
-      readByte(block, &d->value, 255, 0, " v=", " value=");
+      readByte(keys, block, &d->value, 255, 0, " v=", " value=");
       break;
     }
     case ITEM_COLOR:
@@ -477,46 +607,46 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
     case ITEM_TIMEINMS: {
       auto* d = static_cast<ValueData*>(data);
       std::int32_t value = 0;
-      readInt(block, &value, 0, 0, " v=", " value=");
+      readInt(keys, block, &value, 0, 0, " v=", " value=");
       d->value = static_cast<std::uint32_t>(value);
       break;
     }
     case ITEM_SELECTFILE: {
       auto* d = static_cast<SelectFileData*>(data);
-      readText(d->path, kNameSize, block, " v=", " value=");
-      readText(d->mask, sizeof d->mask, block, "mask=");
-      d->maxlen = readMaxLength(block, kNameSize);
+      readText(d->path, kNameSize, keys, block, " v=", " value=");
+      readText(d->mask, sizeof d->mask, keys, block, "mask=");
+      d->maxlen = readMaxLength(keys, block, kNameSize);
       break;
     }
     case ITEM_SELECTDIR: {
       auto* d = static_cast<SelectDirData*>(data);
-      readText(d->path, kNameSize, block, " v=", " value=");
-      d->maxlen = readMaxLength(block, kNameSize);
+      readText(d->path, kNameSize, keys, block, " v=", " value=");
+      d->maxlen = readMaxLength(keys, block, kNameSize);
       break;
     }
     case ITEM_STRING: {
       auto* d = static_cast<StringData*>(data);
-      readText(d->text, kNameSize, block, " v=", " value=");
+      readText(d->text, kNameSize, keys, block, " v=", " value=");
       // The stored text and its zero must fit the record.
-      d->maxlen = readMaxLength(block, kNameSize - 1);
+      d->maxlen = readMaxLength(keys, block, kNameSize - 1);
       break;
     }
     case ITEM_USTRING: {
       auto* d = static_cast<UStringData*>(data);
-      if (const char* p = attribute(block, " v=", " value=")) readWideValue(d->text, tokenAt(p));
-      d->maxlen = readMaxLength(block, kDataCapacity - 1);
+      if (const char* p = attribute(keys, block, " v=", " value=")) readWideValue(d->text, tokenAt(p));
+      d->maxlen = readMaxLength(keys, block, kDataCapacity - 1);
       break;
     }
     case ITEM_HEX: {
       auto* d = static_cast<HexData*>(data);
-      if (const char* p = attribute(block, " v=", " value=")) readHexValue(d->bytes, tokenAt(p));
-      d->count = readMaxLength(block, kDataCapacity);
+      if (const char* p = attribute(keys, block, " v=", " value=")) readHexValue(d->bytes, tokenAt(p));
+      d->count = readMaxLength(keys, block, kDataCapacity);
       break;
     }
     case ITEM_SLIDER: {
       auto* d = static_cast<ByteData*>(data);
-      readByte(block, &d->value, 0, 0, " v=", " value=");
-      if (const char* range = rangeAttribute(block)) {
+      readByte(keys, block, &d->value, 0, 0, " v=", " value=");
+      if (const char* range = rangeAttribute(keys, block)) {
         str2num_char(range, &d->min, 0, 0, 0);
         if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, 0, 0, 0);
       }
@@ -526,8 +656,8 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       auto* d = static_cast<ByteArrayData*>(data);
       d->max = 127;
       str2num(afterKey, &d->count, kDataCapacity, 0, 0);
-      if (const char* p = attribute(block, " v=", " value=")) str2bytes(d->bytes, p, d->count);
-      if (const char* range = rangeAttribute(block)) {
+      if (const char* p = attribute(keys, block, " v=", " value=")) str2bytes(d->bytes, p, d->count);
+      if (const char* range = rangeAttribute(keys, block)) {
         str2num_char(range, &d->min, 255, 0, 0);
         if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, 255, 0, 0);
       }
@@ -537,8 +667,8 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
       auto* d = static_cast<IntArrayData*>(data);
       d->max = 127;
       str2num(afterKey, &d->count, kDataCapacity, 0, 0);
-      if (const char* p = attribute(block, " v=", " value=")) str2ints(d->numbers, p, d->count);
-      if (const char* range = rangeAttribute(block)) {
+      if (const char* p = attribute(keys, block, " v=", " value=")) str2ints(d->numbers, p, d->count);
+      if (const char* range = rangeAttribute(keys, block)) {
         str2num(range, &d->min, 255, 0, 0);
         if (const char* max = rangeMaximum(range)) str2num(max, &d->max, 255, 0, 0);
       }
@@ -547,10 +677,10 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
     case ITEM_CONST: {
       auto* d = static_cast<ConstData*>(data);
       std::int32_t value = 0;
-      readInt(block, &value, 0, 0, " v=", " value=");
+      readInt(keys, block, &value, 0, 0, " v=", " value=");
       d->value = static_cast<std::uint32_t>(value);
       d->size = 1;
-      readInt(block, &d->size, kConstMaxSize, 0, " size=");
+      readInt(keys, block, &d->size, kConstMaxSize, 0, " size=");
       break;
     }
     default: break;
@@ -559,41 +689,6 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd) {
 }
 
 // ---- containers
-
-// The first occurrences of the keywords that decide a top-level block, found in one pass over it: a description
-// is mostly blocks, and each would otherwise be searched once per keyword.
-enum BlockKey { KEY_PATCH_EQ, KEY_PATCH_SPACE, KEY_C_EQ, KEY_C_SPACE, KEY_CHOICE, KEY_TEMPLATE, KEY_SUBMENU, KEY_COUNT };
-constexpr const char* kBlockKeys[KEY_COUNT] = {"patch=", "patch ", "c=", "c ", "choice", "template", "submenu"};
-
-struct BlockKeys {
-  const char* found[KEY_COUNT] = {};
-};
-
-unsigned upper(unsigned c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
-
-BlockKeys scanBlock(const char* block) {
-  BlockKeys keys;
-  for (const char* p = block + 1; *p && *p != '}'; ++p) {
-    const unsigned c = upper(at(p));
-    if (c != 'P' && c != 'C' && c != 'T' && c != 'S') continue;
-    for (int i = 0; i < KEY_COUNT; ++i)
-      if (!keys.found[i] && upper(at(kBlockKeys[i])) == c && strncmpNoCase(p, kBlockKeys[i], length(kBlockKeys[i])) == 0)
-        keys.found[i] = p;
-  }
-  return keys;
-}
-
-const char* after(const BlockKeys& keys, BlockKey key) {
-  return keys.found[key] ? keys.found[key] + length(kBlockKeys[key]) : nullptr;
-}
-
-// An opening keyword found anywhere that is not the tail of an end keyword ("endsubmenu", "endtemplate").
-const char* opening(const char* block, const BlockKeys& keys, BlockKey key) {
-  const char* found = keys.found[key];
-  if (!found || (found - block > 3 && strncmpNoCase(found - 3, "end", 3) == 0)) return nullptr;
-  return after(keys, key);
-}
-
 
 void openLevel(Reader& r, const char* afterKey, bool isTemplate) {
   if (r.depth == kMaxLevelDepth) {
@@ -632,19 +727,19 @@ void discardOpenLevels(Reader& r) {
 }
 
 
-void readInsideLevel(Reader& r, const char* block, const char* blockEnd) {
+void readInsideLevel(Reader& r, const char* block, const char* blockEnd, const BlockKeys& keys) {
   const bool inTemplate = r.ignoredDepth == 0 && r.open[r.depth - 1].isTemplate;
-  const bool ends = inTemplate ? (strstrInQuote(block + 1, "endtp") || strstrInQuote(block + 1, "endtemplate"))
-                               : (strstrInQuote(block + 1, "endsubmenu") || strstrInQuote(block + 1, "endsm"));
+  const bool ends = inTemplate ? (keys.found[KEY_ENDTP] || keys.found[KEY_ENDTEMPLATE])
+                               : (keys.found[KEY_ENDSUBMENU] || keys.found[KEY_ENDSM]);
   // Inside, "submenu" anywhere is tested before "sm" as the first token: the other order of the top level.
   if (ends) {
     closeLevel(r);
-  } else if (const char* named = opening(block, scanBlock(block), KEY_SUBMENU)) {
+  } else if (const char* named = opening(block, keys, KEY_SUBMENU)) {
     openLevel(r, named, false);
   } else if (const char* name = isThatItem(block, "sm")) {
     openLevel(r, *name == '=' ? name + 1 : name, false);
   } else {
-    doItemJob(r, block, blockEnd);
+    doItemJob(r, block, blockEnd, keys);
   }
 }
 
@@ -696,8 +791,7 @@ const char* choiceListKeyword(const BlockKeys& keys, const char** afterKey) {
 }
 
 // Returns false when the block ends the reading (the next header of a single patch).
-bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
-  const BlockKeys keys = scanBlock(block);
+bool readTopLevel(Reader& r, const char* block, const char* blockEnd, const BlockKeys& keys) {
   if (const char* afterKey = headerKeyword(block, keys)) {
     if (r.single && r.patch) return false;
     r.patch = r.got(r.single ? newPatchConfig() : addPatchConfigList());
@@ -744,7 +838,7 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd) {
     openLevel(r, afterKey, false);
     return true;
   }
-  doItemJob(r, block, blockEnd);
+  doItemJob(r, block, blockEnd, keys);
   return true;
 }
 
@@ -768,11 +862,12 @@ const char* readTextLine(Reader& r, const char* close) {
 
 void readBlocks(Reader& r, const char* p) {
   for (const char* block; !r.noMemory && (block = gotoQuoteStart(p));) {
-    const char* blockEnd = gotoQuoteEnd(block + 1);
     const bool inside = r.depth > 0 || r.ignoredDepth > 0;
+    const BlockKeys keys = scanBlock(block);
+    const char* blockEnd = keys.end;
     if (inside) {
-      readInsideLevel(r, block, blockEnd);
-    } else if (!readTopLevel(r, block, blockEnd)) {
+      readInsideLevel(r, block, blockEnd, keys);
+    } else if (!readTopLevel(r, block, blockEnd, keys)) {
       break;
     }
     if (!blockEnd) break;

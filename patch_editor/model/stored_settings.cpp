@@ -242,6 +242,18 @@ void findNext(PatchItem* item, std::int32_t position, PatchItem*& best, int dept
   }
 }
 
+// The stored item of greatest position above 0, the first in tree order among equals: where the walk of
+// findNextBposItem from 0 ends, found in one pass rather than one per item.
+void findLast(PatchItem* item, PatchItem*& best, int depth) {
+  for (; item; item = item->next) {
+    if (item->kind == ITEM_SUBMENU && item->data) {
+      if (depth < 64) findLast(static_cast<ItemLevel*>(item->data)->items, best, depth + 1);
+    } else if (item->data && isStored(item->kind) && item->bpos > (best ? best->bpos : 0)) {
+      best = item;
+    }
+  }
+}
+
 void findCheckBox(PatchItem* item, std::int32_t position, std::int32_t bit, bool exact, PatchItem*& best,
                   int depth) {
   for (; item; item = item->next) {
@@ -397,7 +409,7 @@ void fillItemDataToBuf(PatchItem* first) {
 
 int getPtcSize(PatchItem* first) {
   PatchItem* last = nullptr;
-  for (PatchItem* item = findNextBposItem(first, 0); item; item = findNextBposItem(first, item->bpos)) last = item;
+  findLast(first, last, 0);
   if (!last) return 1;
   const long long size = static_cast<long long>(last->bpos) + span(last).counted;
   return size > kSettingsImageSize ? kSettingsImageSize : static_cast<int>(size);

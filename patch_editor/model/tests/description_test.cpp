@@ -95,6 +95,25 @@ TEST_F(Description, NumberItemsAndTheirRanges) {
   EXPECT_EQ(data<ConstData>(root, "One").size, 1);
 }
 
+// The spaces of a block are listed up to a number; beyond it the block is searched as a whole.
+TEST_F(Description, AttributesAreFoundHoweverManySpacesComeBefore) {
+  const int counts[] = {1, 30, 31, 32, 33, 200};
+  std::string text = "{p=T}";
+  for (int spaces : counts) {
+    const std::string gap(static_cast<std::size_t>(spaces), ' ');
+    const std::string n = std::to_string(spaces);
+    text += "{5 b B" + n + gap + "r=1..9" + gap + "v=7}{6 i I" + n + gap + "value=3}";
+  }
+  PatchConfig* p = read(text);
+  ASSERT_NE(p, nullptr);
+  for (int spaces : counts) {
+    const std::string n = std::to_string(spaces);
+    EXPECT_EQ(data<ByteData>(p->root, ("B" + n).c_str()).value, 7) << spaces;
+    EXPECT_EQ(data<ByteData>(p->root, ("B" + n).c_str()).max, 9) << spaces;
+    EXPECT_EQ(data<IntData>(p->root, ("I" + n).c_str()).value, 3) << spaces;
+  }
+}
+
 TEST_F(Description, TextPositionAndArrayItems) {
   PatchConfig* p = read(
       "{p=T}{20 xy2 Clock x=5000 y=20 w=3 h=4}{24 xy Dot x=7}"

@@ -18,6 +18,10 @@ namespace {
 
 Phone* the_phone = nullptr;
 
+// The watchdog's signal to a deliverable's call that runs too long. Not SIGALRM: libFuzzer's own timer sends that
+// to a fuzz target every ten minutes, which would end a long run of any target with a phone in it.
+constexpr int kOverTime = SIGVTALRM;
+
 void on_fault_signal(int signal) {
   if (the_phone && the_phone->guest_depth_ > 0) {
     the_phone->signal_ = signal;
@@ -38,7 +42,7 @@ void install_fault_handlers() {
   action.sa_handler = on_fault_signal;
   action.sa_flags = SA_NODEFER | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGALRM}) sigaction(signal, &action, nullptr);
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, kOverTime}) sigaction(signal, &action, nullptr);
 }
 
 const char* signal_text(int signal) {
@@ -47,7 +51,7 @@ const char* signal_text(int signal) {
     case SIGBUS: return "bus error";
     case SIGILL: return "illegal instruction";
     case SIGFPE: return "arithmetic fault";
-    case SIGALRM: return "does not return (endless loop?)";
+    case kOverTime: return "does not return (endless loop?)";
     default: return "crash";
   }
 }
@@ -223,7 +227,7 @@ std::string Phone::run_contained(const std::function<void()>& code) {
   if (sigsetjmp(jump_, 0) != 0) {
     sigset_t unblock;
     sigemptyset(&unblock);
-    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGALRM}) sigaddset(&unblock, signal);
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, kOverTime}) sigaddset(&unblock, signal);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     return signal_text(signal_);
   }
@@ -240,7 +244,7 @@ void Phone::watch() {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::int64_t since = guest_since_ns_;
     if (since != 0 && steady_ns() - since > guest_limit_ns_ && guest_since_ns_.compare_exchange_strong(since, 0))
-      pthread_kill(main_thread_, SIGALRM);
+      pthread_kill(main_thread_, kOverTime);
   }
 }
 

@@ -172,9 +172,6 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
     if (std::chrono::steady_clock::now() > self.deadline_) self.stop(Stop::fault, "does not return (endless loop?)");
     if (self.debugging_ && self.debugging_->interrupted()) {
       self.halt_ = Debugging::Halt::interrupt;
-      // A stop asked for as a block begins comes before the block runs, but the processor's pc may still name
-      // an earlier instruction (where the last hook ran): the halt stands where this block begins.
-      self.interrupted_at_ = at | ((cpsr & kThumbBit) ? 1 : 0);
       self.stop(Stop::debug);
     }
   }
@@ -262,7 +259,6 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
   bool stepping = false;
   for (;;) {
     stop_ = Stop::none;
-    interrupted_at_.reset();
     // A step watches every instruction while it lasts only: the count of uc_emu_start would leave its
     // hook on every instruction for the rest of the run.
     uc_hook step_hook = 0;
@@ -312,7 +308,10 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
         halt_ = Debugging::Halt::step;
         [[fallthrough]];
       case Stop::debug:
-        if (interrupted_at_) set_reg(UC_ARM_REG_PC, *interrupted_at_);
+        // An interrupt stops the processor as a block begins, before the block runs, but its pc may still name an
+        // earlier instruction (where the last hook ran): the halt stands where that block begins.
+        if (halt_ == Debugging::Halt::interrupt)
+          set_reg(UC_ARM_REG_PC, last_block_.begin | ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 1 : 0));
         uncount_unrun();
         stepping = halt(halt_);
         pc = reg(UC_ARM_REG_PC) | ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 1 : 0);

@@ -173,7 +173,6 @@ class ArmCpu {
   std::map<Address, std::size_t> breakpoints_;          // their hooks
   unsigned step_seen_ = 0;  // instructions a step has seen begin
   std::optional<Address> resume_over_;  // the breakpoint the processor stands on runs once without stopping
-  std::optional<Address> interrupted_at_;  // where the block begins that an interrupt halted before (bit 0: Thumb)
 };
 
 }  // namespace phonesim::arm

@@ -260,4 +260,10 @@ class Phone {
   volatile int signal_ = 0;
 };
 
+// The record `R` at `address`, checked to lie in memory the deliverable may use (else the caller faults).
+template <typename R>
+R& record(Phone& phone, word address, const std::string& what) {
+  return *reinterpret_cast<R*>(phone.check_memory(address, sizeof(R), what));
+}
+
 }  // namespace phonesim

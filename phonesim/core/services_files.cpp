@@ -41,14 +41,13 @@ bool report_next(Phone& phone, Search& search, word address) {
   const struct stat& st = search.entries[search.next].second;
   ++search.next;
   phone.in_layout([&]<typename L>() {
-    auto* entry = reinterpret_cast<fw::BasicDirEntry<L>*>(
-        phone.check_memory(address, sizeof(fw::BasicDirEntry<L>), "directory entry"));
-    std::memset(entry->folder_name, 0, sizeof entry->folder_name);
-    std::memset(entry->file_name, 0, sizeof entry->file_name);
-    std::strncpy(entry->folder_name, search.folder.c_str(), sizeof entry->folder_name - 1);
-    std::strncpy(entry->file_name, name.c_str(), sizeof entry->file_name - 1);
-    entry->file_size = static_cast<std::uint32_t>(st.st_size);
-    entry->file_attr = S_ISDIR(st.st_mode) ? fw::kAttrFolder : 0;
+    auto& entry = record<fw::BasicDirEntry<L>>(phone, address, "directory entry");
+    std::memset(entry.folder_name, 0, sizeof entry.folder_name);
+    std::memset(entry.file_name, 0, sizeof entry.file_name);
+    std::strncpy(entry.folder_name, search.folder.c_str(), sizeof entry.folder_name - 1);
+    std::strncpy(entry.file_name, name.c_str(), sizeof entry.file_name - 1);
+    entry.file_size = static_cast<std::uint32_t>(st.st_size);
+    entry.file_attr = S_ISDIR(st.st_mode) ? fw::kAttrFolder : 0;
   });
   return true;
 }

@@ -18,7 +18,7 @@ struct Record {
 
 template <typename L>
 Record<L> checked(Phone& phone, fw::word address, std::size_t units) {
-  auto* ws = reinterpret_cast<fw::BasicWideText<L>*>(phone.check_memory(address, sizeof(fw::BasicWideText<L>), "wide text"));
+  auto* ws = &record<fw::BasicWideText<L>>(phone, address, "wide text");
   auto* body = reinterpret_cast<std::uint16_t*>(phone.check_memory(address_field(ws->body), units * 2, "wide text body"));
   return {ws, body};
 }

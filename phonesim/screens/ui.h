@@ -79,12 +79,6 @@ struct Screen {
   std::vector<fw::word> blocks;  // the firmware's memory for this screen, freed with it
 };
 
-// The record `R` at `address`, checked to lie in memory the deliverable may use (else the caller faults).
-template <typename R>
-R& record(Phone& phone, fw::word address, const std::string& what) {
-  return *reinterpret_cast<R*>(phone.check_memory(address, sizeof(R), what));
-}
-
 // A record of the firmware's handed to one call of a handler: zeroed, in the phone's memory while it lives.
 class FirmwareRecord {
  public:

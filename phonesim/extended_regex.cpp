@@ -64,13 +64,19 @@ std::uint64_t ExtendedRegex::copies_of(const std::string& p) {
     std::uint64_t last = 0;          // its last part, which a repetition copies
   };
   std::vector<Group> open(1);
+  bool after_repetition = false;
   auto add_part = [&](std::uint64_t part) {
     open.back().sequence = sum(open.back().sequence, part);
     open.back().last = part;
+    after_repetition = false;
   };
   auto repeat_last = [&](std::uint64_t copies) {
     Group& g = open.back();
     if (!g.last) add_part(1);  // nothing to repeat: the character stands for itself
+    // A repetition of a repetition (`a+?`, `a*{2}`) is undefined in extended expressions, and the library's work on
+    // a run of them grows beyond any count of copies: never compiled.
+    if (after_repetition) g.sequence = kPast;
+    after_repetition = true;
     const std::uint64_t repeated = sum(product(g.last, copies), 1);
     g.sequence = sum(g.sequence, repeated - std::min(repeated, g.last));
     g.last = repeated;
@@ -84,13 +90,14 @@ std::uint64_t ExtendedRegex::copies_of(const std::string& p) {
     switch (p[i]) {
       case '\\': ++i; add_part(1); break;
       case '[': i = past_bracket(p, i); add_part(1); break;
-      case '(': open.emplace_back(); break;
+      case '(': open.emplace_back(); after_repetition = false; break;
       case ')':
         if (open.size() > 1) close_group(); else add_part(1);
         break;
       case '|':
         open.back().alternatives = sum(open.back().alternatives, open.back().sequence);
         open.back().sequence = open.back().last = 0;
+        after_repetition = false;
         break;
       case '*': case '?': repeat_last(1); break;
       case '+': repeat_last(2); break;

@@ -76,6 +76,8 @@ TEST(Patterns, RepetitionsOfRepetitionsAreRefusedBeforeTheyReachTheLibrary) {
       {"e" + std::string(100, '+'), "a pattern that repeats repetitions too often"},
       {nested_twenty, "a pattern that repeats repetitions too often"},
       {"(a{1000}){1000}", "a pattern that repeats repetitions too often"},
+      {"c++++++" + std::string(11, '?') + "++++++", "a pattern that repeats repetitions too often"},
+      {"ab?c*d+", nullptr},
       {"(unclosed", "not an extended regular expression"},
   };
   for (const auto& c : cases) {

@@ -14,12 +14,9 @@ ItemStackFrame* editItemList = nullptr;
 
 namespace {
 
-int cappedLength(int length) { return length < 0 ? 0 : (length > kNameSize - 1 ? kNameSize - 1 : length); }
+constexpr std::size_t kWordsClearedInPlace = 4;
 
-void copyLabel(char* dst, const char* label, int length) {
-  for (int i = 0; i < length; ++i) dst[i] = label[i];
-  dst[length] = 0;
-}
+int cappedLength(int length) { return length < 0 ? 0 : (length > kNameSize - 1 ? kNameSize - 1 : length); }
 
 void freeItemData(std::int32_t kind, void* data) {
   if (!data) return;
@@ -75,9 +72,16 @@ void exchangeSort() {
 }  // namespace
 
 void* newRecord(std::size_t size) {
-  // Zeroed here, a word at a time, rather than by the firmware: a catalogue is tens of thousands of records.
+  // Zeroed here rather than by the firmware: a catalogue is tens of thousands of records. Most are a few words,
+  // cleared without a call (the firmware's blocks are word-aligned).
   void* record = fw::malloc(size);
-  if (record) std::memset(record, 0, size);
+  if (!record) return nullptr;
+  if (size % 4 != 0 || size > kWordsClearedInPlace * 4) {
+    std::memset(record, 0, size);
+    return record;
+  }
+  auto* word = static_cast<std::uint32_t*>(record);
+  for (std::size_t i = 0; i < size / 4; ++i) word[i] = 0;
   return record;
 }
 
@@ -134,15 +138,17 @@ PatchConfig* addPatchConfigList() {
 PatchItem* addItemToConfig(void* data, ItemLevel* level, std::int32_t kind, std::int32_t bpos, const char* label,
                            int labelLength, PatchItem** tail) {
   labelLength = cappedLength(labelLength);
-  auto* item = static_cast<PatchItem*>(newRecord(sizeof(PatchItem) + static_cast<std::size_t>(labelLength) + 1));
+  // Every field is set below: no need to zero the record first.
+  auto* item = static_cast<PatchItem*>(fw::malloc(sizeof(PatchItem) + static_cast<std::size_t>(labelLength) + 1));
   if (!item) {
     freeItemData(kind, data);
     return nullptr;
   }
+  item->prev = item->next = nullptr;
   item->bpos = bpos;
   item->kind = kind;
   item->data = data;
-  copyLabel(item->name, label, labelLength);
+  copyChars(item->name, label, labelLength);
   if (!level->items) {
     level->items = item;
   } else {
@@ -157,10 +163,11 @@ PatchItem* addItemToConfig(void* data, ItemLevel* level, std::int32_t kind, std:
 
 CBoxItem* addItemToCBox(CBoxItem** items, const char* label, int labelLength, std::uint8_t value) {
   labelLength = cappedLength(labelLength);
-  auto* choice = static_cast<CBoxItem*>(newRecord(sizeof(CBoxItem) + static_cast<std::size_t>(labelLength) + 1));
+  auto* choice = static_cast<CBoxItem*>(fw::malloc(sizeof(CBoxItem) + static_cast<std::size_t>(labelLength) + 1));
   if (!choice) return nullptr;
+  choice->prev = choice->next = nullptr;
   choice->value = value;
-  copyLabel(choice->name, label, labelLength);
+  copyChars(choice->name, label, labelLength);
   if (!*items) {
     *items = choice;
   } else {

@@ -13,27 +13,37 @@ bool isHexDigit(unsigned c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Reads digits at p (advancing it) with the "0x" prefix already decided; the value stops at a positive maximum.
-std::int32_t readMagnitude(const char*& p, bool hex, std::int32_t max) {
-  std::uint32_t value = 0;
-  std::int32_t result = 0;
-  for (;;) {
-    const unsigned c = at(p);
-    if (hex) {
-      if (c < 0x30 || c > 0x7A) break;
-      value = value * 16 + static_cast<std::uint32_t>(chr2num(static_cast<int>(c)));
-    } else {
-      if (c < '0' || c > '9') break;
-      value = value * 10 + (c - '0');
-    }
-    ++p;
-    if (max >= 1 && static_cast<std::int32_t>(value) > max) return max;
-    result = static_cast<std::int32_t>(value);
-  }
-  return result;
+// A digit's value, letters counting on from 10 up to "z"; 0 for anything else. Inline in the number readers, which
+// take every position and value of a description through it.
+[[gnu::always_inline]] inline int digitValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  return 0;
 }
 
-bool skipHexPrefix(const char*& p) {
+// Reads digits at p (advancing it) with the "0x" prefix already decided; the value stops at a positive maximum.
+// Every position and value of a description comes through here: one loop for each base.
+std::int32_t readMagnitude(const char*& p, bool hex, std::int32_t max) {
+  const bool limited = max >= 1;
+  std::uint32_t value = 0;
+  if (hex) {
+    for (unsigned c; (c = at(p)) - 0x30 <= 0x7A - 0x30;) {
+      value = value * 16 + static_cast<std::uint32_t>(digitValue(static_cast<int>(c)));
+      ++p;
+      if (limited && static_cast<std::int32_t>(value) > max) return max;
+    }
+  } else {
+    for (unsigned digit; (digit = at(p) - '0') <= 9;) {
+      value = value * 10 + digit;
+      ++p;
+      if (limited && static_cast<std::int32_t>(value) > max) return max;
+    }
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+[[gnu::always_inline]] inline bool skipHexPrefix(const char*& p) {
   if (p[0] == '0' && p[1] == 'x') {
     p += 2;
     return true;
@@ -74,12 +84,7 @@ int hexValue(unsigned c) { return c <= '9' ? static_cast<int>(c - '0') : static_
 
 }  // namespace
 
-int chr2num(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  return 0;
-}
+int chr2num(int c) { return digitValue(c); }
 
 int getnumwidth(std::uint32_t n) {
   int width = 1;
@@ -97,6 +102,19 @@ int strncmpNoCase(const char* a, const char* b, int n) {
     if (d) return d;
     if (--n == 0 || ca == 0) return 0;
   }
+}
+
+// Labels and names are most of what a catalogue copies: four characters a round.
+void copyChars(char* dst, const char* src, int n) {
+  const char* end = src + n;
+  for (; end - src >= 4; src += 4, dst += 4) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+    dst[3] = src[3];
+  }
+  while (src != end) *dst++ = *src++;
+  *dst = 0;
 }
 
 void strnCopyWithEnd(char* dst, const char* src, int n) {

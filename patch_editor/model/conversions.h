@@ -14,6 +14,8 @@ int getnumwidth(std::uint32_t n);
 // Compares at most n characters with "a".."z" folded; n = 0 compares up to the end of a.
 int strncmpNoCase(const char* a, const char* b, int n);
 void strnCopyWithEnd(char* dst, const char* src, int n);
+// Copies n characters and a zero after them.
+void copyChars(char* dst, const char* src, int n);
 void cleanStrByChr(char* text, char c);
 
 // Scanning helpers. "none" is null; searches inside a block stop at its "}" or at the end of the text.

@@ -9,6 +9,9 @@ namespace tarvel {
 
 char* cfg_buf = nullptr;
 
+// Never defined: a call in a constant expression stops the build.
+void keywordAfterASpaceIsALetter();
+
 namespace {
 
 // Submenus nest without limit in the format, but every walk of the tree descends once per level and the phone's
@@ -20,9 +23,11 @@ constexpr int kMaxChoices = 256;
 // be able to exhaust the phone's memory.
 constexpr long kItemBudget = 1L << 18;
 
-unsigned at(const char* p) { return static_cast<unsigned char>(*p); }
-constexpr unsigned upper(unsigned c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; }
-int length(const char* s) {
+// Called for nearly every character read: kept inline even where the phone's build optimises for size.
+[[gnu::always_inline]] inline unsigned at(const char* p) { return static_cast<unsigned char>(*p); }
+// The keys are in lower case, and a description's letters match them in either case.
+[[gnu::always_inline]] constexpr unsigned lower(unsigned c) { return c - 'A' < 26u ? c + 0x20 : c; }
+[[gnu::always_inline]] constexpr int length(const char* s) {
   int n = 0;
   while (s[n]) ++n;
   return n;
@@ -32,6 +37,21 @@ int length(const char* s) {
 struct Token {
   const char* start = nullptr;
   int size = 0;
+};
+
+// A keyword of the format (in lower case) with its length, measured when compiling.
+struct Key {
+  const char* text = nullptr;
+  int size = 0;
+
+  constexpr Key() = default;
+  template <std::size_t N>
+  consteval Key(const char (&literal)[N]) : text(literal), size(static_cast<int>(N) - 1) {
+    // A keyword that starts with a space is looked for by the letter after it (BlockKeys::afterSpace): a keyword
+    // without one there does not compile.
+    if (literal[0] == ' ' && !(literal[1] >= 'a' && literal[1] <= 'z')) keywordAfterASpaceIsALetter();
+  }
+  explicit constexpr operator bool() const { return text != nullptr; }
 };
 
 Token tokenAt(const char* p) {
@@ -44,11 +64,7 @@ Token tokenAt(const char* p) {
 }
 
 // Copies a token into a record field of `capacity` bytes (always zero-terminated).
-void copyToken(char* dst, int capacity, Token t) {
-  const int n = t.size < capacity - 1 ? t.size : capacity - 1;
-  for (int i = 0; i < n; ++i) dst[i] = t.start[i];
-  dst[n] = 0;
-}
+void copyToken(char* dst, int capacity, Token t) { copyChars(dst, t.start, t.size < capacity - 1 ? t.size : capacity - 1); }
 
 // Item labels are kept without backquotes and line breaks, choice labels without backquotes only.
 int cleanLabel(char* dst, Token t, bool keepLineBreaks = false) {
@@ -83,10 +99,10 @@ struct Reader {
   // Memory ran out: the reading stops, and what it built is thrown away rather than shown as the whole.
   bool noMemory = false;
 
-  ItemLevel* level() { return depth ? open[depth - 1].level : &patch->root; }
-  PatchItem** tail() { return depth ? &open[depth - 1].tail : &rootTail; }
+  [[gnu::always_inline]] ItemLevel* level() { return depth ? open[depth - 1].level : &patch->root; }
+  [[gnu::always_inline]] PatchItem** tail() { return depth ? &open[depth - 1].tail : &rootTail; }
   // Counts one more item or choice against the budget; false when it is spent.
-  bool take() {
+  [[gnu::always_inline]] bool take() {
     if (budget <= 0 || noMemory) return false;
     --budget;
     return true;
@@ -102,133 +118,209 @@ struct Reader {
 // ---- block keywords
 
 // The first occurrences of the keywords that decide a block, found in one pass over it: a description is mostly
-// blocks, and each would otherwise be searched once per keyword.
+// blocks, and each would otherwise be searched once per keyword. Keys are ordered by first letter.
 enum BlockKey {
   KEY_PATCH_EQ, KEY_PATCH_SPACE, KEY_C_EQ, KEY_C_SPACE, KEY_CHOICE, KEY_TEMPLATE, KEY_SUBMENU,
   KEY_ENDTP, KEY_ENDTEMPLATE, KEY_ENDSUBMENU, KEY_ENDSM, KEY_COUNT
 };
 constexpr const char* kBlockKeys[KEY_COUNT] = {"patch=", "patch ",  "c=",          "c ",         "choice", "template",
                                                "submenu", "endtp",  "endtemplate", "endsubmenu", "endsm"};
+constexpr const char kKeyInitials[] = "pctse";  // the first letters of the keys, in their order
+constexpr int kInitialCount = sizeof kKeyInitials - 1;
 
 // The spaces of a block are listed in the same pass: most keywords start with one, and a search for such a
-// keyword then looks only where a space stands. A block with more spaces is searched as a whole.
+// keyword then looks only where a space stands. A block with more spaces is searched as a whole. The backquotes
+// are listed too, so that a label's end is known without a search, and line breaks noted, so that a label is
+// cleaned only where it may need it.
 constexpr int kListedSpaces = 32;
+constexpr int kListedQuotes = 8;
 
 struct BlockKeys {
-  const char* found[KEY_COUNT] = {};
+  unsigned foundKeys = 0;  // bit k: found[k] holds key k's first occurrence
+  const char* found[KEY_COUNT];
+  const char* firstToken = nullptr;  // after the white space that follows the "{"
   const char* spaces[kListedSpaces];
+  std::uint8_t afterSpace[kListedSpaces];  // the character after each with bit 5 set: a letter in lower case
   int spaceCount = 0;
   bool allSpaces = true;
+  const char* quotes[kListedQuotes];
+  int quoteCount = 0;
+  bool allQuotes = true;
+  bool lineBreaks = false;
   const char* end = nullptr;  // the block's "}", null when the text ends first
+
+  const char* operator[](BlockKey key) const { return foundKeys >> key & 1 ? found[key] : nullptr; }
 };
 
-// The keys whose first letter is c, as a range of kBlockKeys (ordered by first letter).
+// What the scan of a block makes of each character, so that one look-up passes over most of them: the first
+// letter of keys (bit i: kKeyInitials[i]), a space, a backquote or line break, or the block's end; and as the
+// second and third character, the letters whose keys it may continue. Only where all three agree is a key compared
+// whole.
+constexpr std::uint8_t kScanSpace = 1u << kInitialCount;
+constexpr std::uint8_t kScanMark = kScanSpace << 1;
+constexpr std::uint8_t kScanEnd = kScanMark << 1;
+
 struct KeyRange {
-  int first = 0;
-  int end = 0;
+  std::uint8_t first = 0;
+  std::uint8_t end = 0;
 };
 
-KeyRange keysStartingWith(unsigned c) {
-  switch (c) {
-    case 'P': return {KEY_PATCH_EQ, KEY_C_EQ};
-    case 'C': return {KEY_C_EQ, KEY_TEMPLATE};
-    case 'T': return {KEY_TEMPLATE, KEY_SUBMENU};
-    case 'S': return {KEY_SUBMENU, KEY_ENDTP};
-    case 'E': return {KEY_ENDTP, KEY_COUNT};
-    default: return {};
+struct ScanTables {
+  std::uint8_t first[256] = {};
+  std::uint8_t second[256] = {};
+  std::uint8_t third[256] = {};
+  KeyRange keysOf[kScanSpace];  // by an initial's bit: its keys, kBlockKeys[first] up to kBlockKeys[end]
+};
+
+constexpr void markEitherCase(std::uint8_t* table, char c, std::uint8_t bit) {
+  table[static_cast<unsigned char>(c)] |= bit;
+  if (c >= 'a' && c <= 'z') table[static_cast<unsigned char>(c - 0x20)] |= bit;
+}
+
+constexpr ScanTables scanTables() {
+  ScanTables t;
+  for (int k = 0; k < KEY_COUNT; ++k) {
+    int initial = 0;
+    while (kKeyInitials[initial] != kBlockKeys[k][0]) ++initial;
+    const auto bit = static_cast<std::uint8_t>(1u << initial);
+    markEitherCase(t.first, kBlockKeys[k][0], bit);
+    markEitherCase(t.second, kBlockKeys[k][1], bit);
+    // A key of two characters goes on whatever follows.
+    for (int c = 0; c < 256 && !kBlockKeys[k][2]; ++c) t.third[c] |= bit;
+    if (kBlockKeys[k][2]) markEitherCase(t.third, kBlockKeys[k][2], bit);
+    KeyRange& range = t.keysOf[bit];
+    if (range.first == range.end) range.first = static_cast<std::uint8_t>(k);
+    range.end = static_cast<std::uint8_t>(k + 1);
+  }
+  t.first[static_cast<unsigned char>(' ')] = kScanSpace;
+  t.first[static_cast<unsigned char>('`')] = kScanMark;
+  t.first[static_cast<unsigned char>('\n')] = t.first[static_cast<unsigned char>('\r')] = kScanMark;
+  t.first[0] = t.first[static_cast<unsigned char>('}')] = kScanEnd;
+  return t;
+}
+constexpr ScanTables kScan = scanTables();
+
+constexpr int keyLength(BlockKey key) { return length(kBlockKeys[key]); }
+
+// The key (in lower case) stands at p.
+[[gnu::always_inline]] inline bool keyAt(const char* p, const char* key) {
+  for (; *key; ++p, ++key)
+    if (lower(at(p)) != static_cast<unsigned>(*key)) return false;
+  return true;
+}
+
+// The keys of one first letter (its bit c) that start at p, whose second character is `next`. Out of the scan's
+// loop, which then keeps what it needs in registers.
+[[gnu::noinline]] void noteKeysAt(BlockKeys& keys, const char* p, unsigned c, unsigned next) {
+  const KeyRange range = kScan.keysOf[c];
+  for (int k = range.first; k < range.end; ++k) {
+    const char* key = kBlockKeys[k];
+    if (keys.foundKeys >> k & 1 || lower(next) != static_cast<unsigned>(key[1]) || !keyAt(p + 2, key + 2)) continue;
+    keys.found[k] = p;
+    keys.foundKeys |= 1u << k;
   }
 }
-
-// What each character is to the scan of a block, so that one look-up passes over most of them.
-enum CharClass : std::uint8_t { CHAR_OTHER, CHAR_KEY_START, CHAR_SPACE, CHAR_BLOCK_END };
-struct CharClasses {
-  CharClass of[256] = {};
-};
-
-constexpr CharClasses charClasses() {
-  CharClasses classes;
-  for (const char* key : kBlockKeys) {
-    const unsigned c = upper(static_cast<unsigned char>(key[0]));  // every key starts with a letter
-    classes.of[c] = classes.of[c + 0x20] = CHAR_KEY_START;
-  }
-  classes.of[static_cast<unsigned char>(' ')] = CHAR_SPACE;
-  classes.of[0] = classes.of[static_cast<unsigned char>('}')] = CHAR_BLOCK_END;
-  return classes;
-}
-constexpr CharClasses kCharClasses = charClasses();
-
-// The second character of each key in upper case: every key has two at least, and the second rules out most
-// places where the first matches without a whole comparison.
-struct KeySeconds {
-  unsigned of[KEY_COUNT] = {};
-};
-
-constexpr KeySeconds keySeconds() {
-  KeySeconds seconds;
-  for (int i = 0; i < KEY_COUNT; ++i) seconds.of[i] = upper(static_cast<unsigned char>(kBlockKeys[i][1]));
-  return seconds;
-}
-constexpr KeySeconds kKeySeconds = keySeconds();
 
 BlockKeys scanBlock(const char* block) {
   BlockKeys keys;
+  keys.firstToken = gotoRealPos(block + 1);
+  const std::uint8_t* first = kScan.first;
+  // Held in a register through the scan: the compiler would otherwise take the table's address afresh for each
+  // character, which costs the phone more than the look-up itself.
+  asm("" : "+r"(first));
   for (const char* p = block + 1;; ++p) {
-    const CharClass c = kCharClasses.of[at(p)];
-    if (c == CHAR_OTHER) continue;
-    if (c == CHAR_BLOCK_END) {
+    unsigned c;
+    while (!(c = first[at(p)])) ++p;
+    if (c < kScanSpace) {
+      const unsigned next = at(p + 1);
+      if ((c & kScan.second[next]) && (c & kScan.third[at(p + 2)])) noteKeysAt(keys, p, c, next);
+    } else if (c == kScanSpace) {
+      if (keys.spaceCount < kListedSpaces) {
+        keys.afterSpace[keys.spaceCount] = static_cast<std::uint8_t>(at(p + 1) | 0x20);
+        keys.spaces[keys.spaceCount++] = p;
+      } else {
+        keys.allSpaces = false;
+      }
+    } else if (c == kScanMark) {
+      if (*p != '`')
+        keys.lineBreaks = true;
+      else if (keys.quoteCount < kListedQuotes)
+        keys.quotes[keys.quoteCount++] = p;
+      else
+        keys.allQuotes = false;
+    } else {
       if (*p) keys.end = p;
       break;
     }
-    if (c == CHAR_SPACE) {
-      if (keys.spaceCount < kListedSpaces)
-        keys.spaces[keys.spaceCount++] = p;
-      else
-        keys.allSpaces = false;
-      continue;
-    }
-    const KeyRange range = keysStartingWith(upper(at(p)));
-    const unsigned second = upper(at(p + 1));
-    for (int i = range.first; i < range.end; ++i)
-      if (!keys.found[i] && second == kKeySeconds.of[i] &&
-          strncmpNoCase(p, kBlockKeys[i], length(kBlockKeys[i])) == 0)
-        keys.found[i] = p;
   }
   return keys;
 }
 
 const char* after(const BlockKeys& keys, BlockKey key) {
-  return keys.found[key] ? keys.found[key] + length(kBlockKeys[key]) : nullptr;
+  const char* found = keys[key];
+  return found ? found + keyLength(key) : nullptr;
 }
 
 // An opening keyword found anywhere that is not the tail of an end keyword ("endsubmenu", "endtemplate").
 const char* opening(const char* block, const BlockKeys& keys, BlockKey key) {
-  const char* found = keys.found[key];
-  if (!found || (found - block > 3 && strncmpNoCase(found - 3, "end", 3) == 0)) return nullptr;
+  const char* found = keys[key];
+  if (!found || (found - block > 3 && keyAt(found - 3, "end"))) return nullptr;
   return after(keys, key);
 }
 
 // strstrInQuote from `from`, the position after the block's "{", looking only at the block's spaces for a keyword
 // that starts with one.
-const char* findInBlock(const BlockKeys& keys, const char* from, const char* key) {
-  if (key[0] != ' ' || !key[1] || !keys.allSpaces) return strstrInQuote(from, key);
-  const unsigned second = upper(at(key + 1));
-  const int n = length(key);
-  for (int i = 0; i < keys.spaceCount; ++i) {
-    const char* space = keys.spaces[i];
-    if (upper(at(space + 1)) == second && strncmpNoCase(space, key, n) == 0) return space + n;
+const char* findInBlock(const BlockKeys& keys, const char* from, Key key) {
+  if (key.text[0] != ' ' || key.size < 2 || !keys.allSpaces) return strstrInQuote(from, key.text);
+  const unsigned second = at(key.text + 1);
+  const std::uint8_t* const end = keys.afterSpace + keys.spaceCount;
+  for (const std::uint8_t* next = keys.afterSpace; next != end; ++next) {
+    if (*next != second) continue;
+    const char* space = keys.spaces[next - keys.afterSpace];
+    if (keyAt(space + 2, key.text + 2)) return space + key.size;
   }
   return nullptr;
+}
+
+// ---- labels
+
+// tokenAt for an item's label: a quoted label ends at the next backquote, which the scan listed when it lies in
+// the block. `quoted` tells whether it was found so, and so holds no backquote.
+Token labelTokenAt(const BlockKeys& keys, const char* p, bool* quoted) {
+  *quoted = false;
+  if (*p != '`') return tokenAt(p);
+  for (int i = 0; i + 1 < keys.quoteCount; ++i) {
+    if (keys.quotes[i] == p) {
+      *quoted = true;
+      return {p + 1, static_cast<int>(keys.quotes[i + 1] - (p + 1))};
+    }
+  }
+  return tokenAt(p);
+}
+
+// Makes an item's label token what cleanLabel keeps of it: the token itself (at most kNameSize - 1 characters)
+// where it holds no backquote or line break to take out, else a clean copy in `room`.
+void cleanItemLabel(const BlockKeys& keys, Token& t, bool quoted, char* room) {
+  // What the scan saw covers the block only, and a label may run on past its end (a quoted one found so does not).
+  const bool inBlock = quoted || (keys.end && t.start + t.size <= keys.end);
+  bool clean = inBlock && !keys.lineBreaks && (quoted || keys.allQuotes);
+  for (int i = 0; clean && !quoted && i < keys.quoteCount; ++i)
+    clean = keys.quotes[i] < t.start || keys.quotes[i] >= t.start + t.size;
+  if (!clean) {
+    t.size = cleanLabel(room, t);
+    t.start = room;
+  } else if (t.size > kNameSize - 1) {
+    t.size = kNameSize - 1;
+  }
 }
 
 // ---- position tests
 
 // The keyword stands as the first token: nothing but white space between the "{" and it. Returns the position
 // after the keyword.
-const char* isThatItem(const char* block, const char* key) {
-  const char* p = gotoRealPos(block + 1);
-  if (upper(at(p)) != upper(at(key))) return nullptr;
-  const int n = length(key);
-  return strncmpNoCase(p, key, n) == 0 ? p + n : nullptr;
+[[gnu::always_inline]] inline const char* isThatItem(const BlockKeys& keys, Key key) {
+  const char* p = keys.firstToken;
+  return lower(at(p)) == at(key.text) && keyAt(p, key.text) ? p + key.size : nullptr;
 }
 
 // The keyword found at `found` stands directly after the "{", with only control characters between.
@@ -240,54 +332,59 @@ bool isPrepareItem(const char* block, const char* found) {
 
 // Where an item keyword (with its leading space) must start to be the block's second token: the last character
 // of the white space after the position token, when that character is a space.
-const char* secondTokenStart(const char* block) {
-  const char* p = gotoRealPos(block + 1);
+const char* secondTokenStart(const BlockKeys& keys) {
+  const char* p = keys.firstToken;
   while (at(p) > 32 && *p != '}') ++p;
   const char* q = gotoRealPos(p);
   return q > p && q[-1] == ' ' ? q - 1 : nullptr;
 }
 
-const char* firstOccurrence(const BlockKeys& keys, const char* from, const char* key) {
+const char* firstOccurrence(const BlockKeys& keys, const char* from, Key key) {
   const char* after = findInBlock(keys, from, key);
-  return after ? after - length(key) : nullptr;
+  return after ? after - key.size : nullptr;
+}
+
+// The keyword, which stands at the space `second`, stands nowhere before it: only the spaces before it are looked
+// at.
+bool occursFirstAt(const BlockKeys& keys, const char* block, Key key, const char* second) {
+  if (!keys.allSpaces) return firstOccurrence(keys, block + 1, key) == second;
+  for (int i = 0; keys.spaces[i] != second; ++i)
+    if (keys.afterSpace[i] == at(key.text + 1) && keyAt(keys.spaces[i] + 2, key.text + 2)) return false;
+  return true;
+}
+
+// The keyword stands at `second`, a space followed by `letter` in lower case.
+bool keyAtSecond(const char* second, unsigned letter, Key key) {
+  return at(key.text + 1) == letter && keyAt(second + 2, key.text + 2);
 }
 
 // The kind applies when the first occurrence of its first keyword, or without one the first occurrence of its
-// second, is the block's second token. The second token is found first so that most kinds cost no search.
-const char* isCurrectItem(const BlockKeys& keys, const char* block, const char* second, const char* key1,
-                          const char* key2) {
-  if (!second) return nullptr;
-  // Every keyword is a space and one character at least: the character after the space rules out most kinds
-  // without a comparison.
-  const unsigned c = upper(at(second + 1));
-  if (c != upper(at(key1 + 1)) && (!key2 || c != upper(at(key2 + 1)))) return nullptr;
-  const int n1 = length(key1);
-  if (strncmpNoCase(second, key1, n1) == 0)
-    return firstOccurrence(keys, block + 1, key1) == second ? second + n1 : nullptr;
-  if (!key2) return nullptr;
-  const int n2 = length(key2);
-  if (strncmpNoCase(second, key2, n2) != 0) return nullptr;
-  if (firstOccurrence(keys, block + 1, key1)) return nullptr;
-  return firstOccurrence(keys, block + 1, key2) == second ? second + n2 : nullptr;
+// second, is the block's second token (which starts at `second`, a space followed by `letter` in lower case).
+const char* isCurrectItem(const BlockKeys& keys, const char* block, const char* second, unsigned letter, Key key1,
+                          Key key2) {
+  if (keyAtSecond(second, letter, key1))
+    return occursFirstAt(keys, block, key1, second) ? second + key1.size : nullptr;
+  if (!key2 || !keyAtSecond(second, letter, key2) || firstOccurrence(keys, block + 1, key1)) return nullptr;
+  return occursFirstAt(keys, block, key2, second) ? second + key2.size : nullptr;
 }
 
 // ---- attributes
 
-const char* attribute(const BlockKeys& keys, const char* block, const char* key1, const char* key2 = nullptr) {
+const char* attribute(const BlockKeys& keys, const char* block, Key key1, Key key2 = {}) {
   const char* p = findInBlock(keys, block + 1, key1);
   if (!p && key2) p = findInBlock(keys, block + 1, key2);
   return p;
 }
 
 bool readInt(const BlockKeys& keys, const char* block, std::int32_t* out, std::int32_t max, std::int32_t min,
-             const char* key1, const char* key2 = nullptr) {
+             Key key1, Key key2 = {}) {
   const char* p = attribute(keys, block, key1, key2);
   if (p) str2num(gotoRealPos(p), out, max, min, 0);
   return p != nullptr;
 }
 
 void readByte(const BlockKeys& keys, const char* block, std::uint8_t* out, std::int32_t max, std::int32_t min,
-              const char* key1, const char* key2 = nullptr) {
+              Key key1, Key key2 = {}) {
   if (const char* p = attribute(keys, block, key1, key2)) str2num_char(gotoRealPos(p), out, max, min, 0);
 }
 
@@ -305,8 +402,7 @@ const char* rangeAttribute(const BlockKeys& keys, const char* block) {
   return p ? gotoRealPos(p) : nullptr;
 }
 
-void readText(char* dst, int capacity, const BlockKeys& keys, const char* block, const char* key1,
-              const char* key2 = nullptr) {
+void readText(char* dst, int capacity, const BlockKeys& keys, const char* block, Key key1, Key key2 = {}) {
   if (const char* p = attribute(keys, block, key1, key2)) copyToken(dst, capacity, tokenAt(p));
 }
 
@@ -484,13 +580,13 @@ void subMenuCopy(Reader& r, ItemLevel* level, PatchItem** tail, const ItemLevel*
 // The kinds in the order they are tried, with their keywords in search order.
 struct KindKeys {
   std::int32_t kind;
-  const char* key1;
-  const char* key2;
+  Key key1;
+  Key key2;
 };
 constexpr std::int32_t kTemplateUse = -1;
 constexpr KindKeys kKinds[] = {
-    {ITEM_CHECKBOX, " cb ", " checkbox "},  {ITEM_XY2, " xy2 ", nullptr},
-    {ITEM_XY, " xy ", nullptr},             {ITEM_BYTE, " b ", " byte "},
+    {ITEM_CHECKBOX, " cb ", " checkbox "},  {ITEM_XY2, " xy2 ", {}},
+    {ITEM_XY, " xy ", {}},             {ITEM_BYTE, " b ", " byte "},
     {ITEM_INT, " int ", " i "},             {ITEM_OPTION, " o ", " option "},
     {ITEM_COLOR, " co ", " color "},        {ITEM_ADDRESS, " a ", " address "},
     {ITEM_SELECTFILE, " sf ", " selectfile "}, {ITEM_SELECTDIR, " sd ", " selectdir "},
@@ -498,8 +594,45 @@ constexpr KindKeys kKinds[] = {
     {ITEM_HEX, " h ", " hex "},             {ITEM_SLIDER, " sl ", " slider "},
     {kTemplateUse, " usetemplate ", " usetp "}, {ITEM_TIMEINMS, " timeinms ", " ms "},
     {ITEM_BYTE_ARRAY, " b(", " byte("},     {ITEM_INT_ARRAY, " i(", " int("},
-    {ITEM_CONST, " const ", nullptr},
+    {ITEM_CONST, " const ", {}},
 };
+constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
+
+// Every keyword is a space and a letter at least: by that letter, the kinds that may apply, in their order (up
+// to kNoKind). Most items are then decided by one comparison.
+constexpr std::uint8_t kNoKind = 0xFF;
+constexpr int kMostKindsOfALetter = 4;
+
+struct KindsByLetter {
+  std::uint8_t of[26][kMostKindsOfALetter + 1] = {};
+};
+
+constexpr bool hasLetter(const KindKeys& kind, int letter) {
+  return kind.key1.text[1] - 'a' == letter || (kind.key2 && kind.key2.text[1] - 'a' == letter);
+}
+
+constexpr int mostKindsOfALetter() {
+  int most = 0;
+  for (int letter = 0; letter < 26; ++letter) {
+    int n = 0;
+    for (const KindKeys& kind : kKinds) n += hasLetter(kind, letter);
+    most = n > most ? n : most;
+  }
+  return most;
+}
+static_assert(mostKindsOfALetter() <= kMostKindsOfALetter);
+
+constexpr KindsByLetter kindsByLetter() {
+  KindsByLetter t;
+  for (int letter = 0; letter < 26; ++letter) {
+    int n = 0;
+    for (int k = 0; k < kKindCount; ++k)
+      if (hasLetter(kKinds[k], letter)) t.of[letter][n++] = static_cast<std::uint8_t>(k);
+    t.of[letter][n] = kNoKind;
+  }
+  return t;
+}
+constexpr KindsByLetter kKindsByLetter = kindsByLetter();
 
 // Default limits of the number kinds: a byte within -127..255, an int within -2^28..2^28-1.
 constexpr std::int32_t kByteMax = 255;
@@ -510,18 +643,21 @@ constexpr std::int32_t kXyMax = 4095;
 constexpr std::int32_t kConstMaxSize = 4;
 
 void doItemJob(Reader& r, const char* block, const char* blockEnd, const BlockKeys& keys) {
-  const char* first = gotoRealPos(block + 1);
+  const char* first = keys.firstToken;
   if (!*first || *first == '}') return;
   std::int32_t position = 0;
   str2num(first, &position, 0, 0, 0);
   position = addPositions(position, r.patch->offset);
 
-  const char* second = secondTokenStart(block);
+  const char* second = secondTokenStart(keys);
+  if (!second) return;
+  const unsigned letter = lower(at(second + 1));
+  if (letter - 'a' >= 26) return;
   const KindKeys* kind = nullptr;
   const char* afterKey = nullptr;
-  for (const KindKeys& k : kKinds) {
-    if ((afterKey = isCurrectItem(keys, block, second, k.key1, k.key2))) {
-      kind = &k;
+  for (const std::uint8_t* k = kKindsByLetter.of[letter - 'a']; *k != kNoKind; ++k) {
+    if ((afterKey = isCurrectItem(keys, block, second, letter, kKinds[*k].key1, kKinds[*k].key2))) {
+      kind = &kKinds[*k];
       break;
     }
   }
@@ -533,12 +669,16 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd, const BlockKe
     const char* close = strchrInQuote(afterKey, ')');
     if (close) labelAt = close + 1;
   }
-  char label[kNameSize];
-  const Token labelToken = tokenAt(labelAt);
-  const int labelLength = cleanLabel(label, labelToken);
+  bool quoted = false;
+  Token label = labelTokenAt(keys, labelAt, &quoted);
+  const char* afterLabel = label.start ? label.start + label.size : labelAt;
+  char room[kNameSize];
+  cleanItemLabel(keys, label, quoted, room);
 
   if (kind->kind == kTemplateUse) {
-    if (ItemLevel* tpl = findTemplate(r.patch, label)) subMenuCopy(r, r.level(), r.tail(), tpl, position, r.depth);
+    char name[kNameSize];
+    copyToken(name, kNameSize, label);
+    if (ItemLevel* tpl = findTemplate(r.patch, name)) subMenuCopy(r, r.level(), r.tail(), tpl, position, r.depth);
     return;
   }
   if (!r.take()) return;
@@ -561,7 +701,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd, const BlockKe
     case ITEM_XY: {
       auto* d = static_cast<XyData*>(data);
       const struct {
-        const char* key;
+        Key key;
         std::uint16_t* field;
       } fields[] = {{" x=", &d->x}, {" y=", &d->y}, {" w=", &d->w}, {" h=", &d->h}};
       for (const auto& f : fields)
@@ -595,7 +735,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd, const BlockKe
       if (const char* list = after(keys, KEY_C_EQ)) {
         addPreDataToCBoxItem(r, d, tokenAt(list));
       } else {
-        const char* rest = labelToken.start ? labelToken.start + labelToken.size : labelAt;
+        const char* rest = afterLabel;
         if (*rest == '`') ++rest;
         cboxItemColon(r, d, rest, blockEnd);
       }
@@ -685,7 +825,7 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd, const BlockKe
     }
     default: break;
   }
-  r.got(addItemToConfig(data, r.level(), kind->kind, position, label, labelLength, r.tail()));
+  r.got(addItemToConfig(data, r.level(), kind->kind, position, label.start, label.size, r.tail()));
 }
 
 // ---- containers
@@ -729,14 +869,13 @@ void discardOpenLevels(Reader& r) {
 
 void readInsideLevel(Reader& r, const char* block, const char* blockEnd, const BlockKeys& keys) {
   const bool inTemplate = r.ignoredDepth == 0 && r.open[r.depth - 1].isTemplate;
-  const bool ends = inTemplate ? (keys.found[KEY_ENDTP] || keys.found[KEY_ENDTEMPLATE])
-                               : (keys.found[KEY_ENDSUBMENU] || keys.found[KEY_ENDSM]);
+  const bool ends = inTemplate ? (keys[KEY_ENDTP] || keys[KEY_ENDTEMPLATE]) : (keys[KEY_ENDSUBMENU] || keys[KEY_ENDSM]);
   // Inside, "submenu" anywhere is tested before "sm" as the first token: the other order of the top level.
   if (ends) {
     closeLevel(r);
   } else if (const char* named = opening(block, keys, KEY_SUBMENU)) {
     openLevel(r, named, false);
-  } else if (const char* name = isThatItem(block, "sm")) {
+  } else if (const char* name = isThatItem(keys, "sm")) {
     openLevel(r, *name == '=' ? name + 1 : name, false);
   } else {
     doItemJob(r, block, blockEnd, keys);
@@ -746,11 +885,11 @@ void readInsideLevel(Reader& r, const char* block, const char* blockEnd, const B
 // ---- top level
 
 // A patch header: the position after its keyword, or null.
-const char* headerKeyword(const char* block, const BlockKeys& keys) {
+const char* headerKeyword(const BlockKeys& keys) {
   if (const char* p = after(keys, KEY_PATCH_EQ)) return p;
   if (const char* p = after(keys, KEY_PATCH_SPACE)) return p;
-  if (const char* p = isThatItem(block, "p ")) return p;
-  return isThatItem(block, "p=");
+  if (const char* p = isThatItem(keys, "p ")) return p;
+  return isThatItem(keys, "p=");
 }
 
 void copyValue(char* dst, int capacity, const char* from, const char* key1, const char* key2 = nullptr) {
@@ -782,9 +921,9 @@ void addInfoToPatchInfo(Reader& r, const char* afterKey) {
 const char* choiceListKeyword(const BlockKeys& keys, const char** afterKey) {
   static const BlockKey kOrder[] = {KEY_C_EQ, KEY_C_SPACE, KEY_CHOICE};
   for (BlockKey key : kOrder) {
-    if (keys.found[key]) {
+    if (const char* found = keys[key]) {
       *afterKey = after(keys, key);
-      return keys.found[key];
+      return found;
     }
   }
   return nullptr;
@@ -792,7 +931,7 @@ const char* choiceListKeyword(const BlockKeys& keys, const char** afterKey) {
 
 // Returns false when the block ends the reading (the next header of a single patch).
 bool readTopLevel(Reader& r, const char* block, const char* blockEnd, const BlockKeys& keys) {
-  if (const char* afterKey = headerKeyword(block, keys)) {
+  if (const char* afterKey = headerKeyword(keys)) {
     if (r.single && r.patch) return false;
     r.patch = r.got(r.single ? newPatchConfig() : addPatchConfigList());
     if (!r.patch) return false;
@@ -801,15 +940,15 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd, const Bloc
     return true;
   }
   if (!r.patch) return true;
-  const char* afterKey = isThatItem(block, "of ");
-  if (!afterKey) afterKey = isThatItem(block, "offset ");
+  const char* afterKey = isThatItem(keys, "of ");
+  if (!afterKey) afterKey = isThatItem(keys, "offset ");
   if (afterKey) {
     const char* p = gotoRealPos(afterKey);
     if (*p == '+') ++p;
     str2num(p, &r.patch->offset, 0, 0, 0);
     return true;
   }
-  if ((afterKey = isThatItem(block, "info"))) {
+  if ((afterKey = isThatItem(keys, "info"))) {
     addInfoToPatchInfo(r, afterKey);
     return true;
   }
@@ -826,11 +965,11 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd, const Bloc
     r.got(addItemToConfig(list, &r.patch->root, ITEM_CHOICE_LIST, 0, "", 0, &r.rootTail));
     return true;
   }
-  if ((afterKey = isThatItem(block, "tp")) || (afterKey = opening(block, keys, KEY_TEMPLATE))) {
+  if ((afterKey = isThatItem(keys, "tp")) || (afterKey = opening(block, keys, KEY_TEMPLATE))) {
     openLevel(r, afterKey, true);
     return true;
   }
-  if ((afterKey = isThatItem(block, "sm"))) {
+  if ((afterKey = isThatItem(keys, "sm"))) {
     openLevel(r, *afterKey == '=' ? afterKey + 1 : afterKey, false);
     return true;
   }
@@ -865,7 +1004,11 @@ void readBlocks(Reader& r, const char* p) {
     const bool inside = r.depth > 0 || r.ignoredDepth > 0;
     const BlockKeys keys = scanBlock(block);
     const char* blockEnd = keys.end;
-    if (inside) {
+    // Most blocks are items: no keyword anywhere and a position, not a word, first. Every other test of the block
+    // would fail.
+    if (r.patch && !keys.foundKeys && lower(at(keys.firstToken)) - 'a' >= 26u) {
+      doItemJob(r, block, blockEnd, keys);
+    } else if (inside) {
       readInsideLevel(r, block, blockEnd, keys);
     } else if (!readTopLevel(r, block, blockEnd, keys)) {
       break;
@@ -887,7 +1030,7 @@ void freeText() {
 const char* findHeader(const char* name) {
   char found[kNameSize];
   for (const char* p = cfg_buf; (p = gotoQuoteStart(p)); ++p) {
-    const char* afterKey = headerKeyword(p, scanBlock(p));
+    const char* afterKey = headerKeyword(scanBlock(p));
     if (!afterKey) continue;
     copyToken(found, kNameSize, tokenAt(afterKey));
     int i = 0;

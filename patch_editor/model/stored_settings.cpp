@@ -1,5 +1,7 @@
 #include "patch_editor/model/stored_settings.h"
 
+#include <cstring>
+
 #include "patch_editor/model/model_services.h"
 #include "patch_editor/model/conversions.h"
 #include "patch_editor/model/description_reader.h"
@@ -27,7 +29,7 @@ void copyText(char* dst, const char* src) {
   }
 }
 
-bool isStored(std::int32_t kind) {
+[[gnu::always_inline]] inline bool isStored(std::int32_t kind) {
   return kind != ITEM_TEXT_LINE && kind != ITEM_SUBMENU && kind != ITEM_CHOICE_LIST && kind != ITEM_TEMPLATE;
 }
 
@@ -84,11 +86,12 @@ Span span(const PatchItem* item) {
   }
 }
 
-// Only items whose bytes lie wholly inside the image are read or written; offset 0 is the on/off byte.
-bool fits(const PatchItem* item) {
+// Only items whose bytes lie wholly inside the image are read or written; offset 0 is the on/off byte. Gives the
+// item's span to the reading or writing that follows.
+bool fits(const PatchItem* item, Span* s) {
   if (!item->data || !isStored(item->kind) || item->bpos < 1) return false;
-  const Span s = span(item);
-  const int extent = s.bytes > s.counted ? s.bytes : s.counted;
+  *s = span(item);
+  const int extent = s->bytes > s->counted ? s->bytes : s->counted;
   return static_cast<long long>(item->bpos) + extent <= kSettingsImageSize;
 }
 
@@ -112,13 +115,12 @@ void storeText(std::uint8_t* p, const char* text, int room, int slot) {
 void loadText(char* dst, const std::uint8_t* p, int bytes) {
   int i = 0;
   for (; i < bytes && i < kNameSize - 1; ++i) dst[i] = static_cast<char>(p[i]);
-  for (; i < kNameSize; ++i) dst[i] = 0;
+  std::memset(dst + i, 0, static_cast<std::size_t>(kNameSize - i));
 }
 
-void readItem(PatchItem* item, const std::uint8_t* buf) {
+void readItem(PatchItem* item, const std::uint8_t* buf, int bytes) {
   const std::uint8_t* p = buf + item->bpos;
   void* d = item->data;
-  const int bytes = span(item).bytes;
   switch (item->kind) {
     case ITEM_CHECKBOX: {
       auto* c = static_cast<CheckBoxData*>(d);
@@ -178,10 +180,9 @@ void readItem(PatchItem* item, const std::uint8_t* buf) {
   }
 }
 
-void writeItem(const PatchItem* item, std::uint8_t* buf) {
+void writeItem(const PatchItem* item, std::uint8_t* buf, Span s) {
   std::uint8_t* p = buf + item->bpos;
   const void* d = item->data;
-  const Span s = span(item);
   switch (item->kind) {
     case ITEM_XY2: {
       const auto* xy = static_cast<const XyData*>(d);
@@ -355,8 +356,8 @@ void initPatchItem(PatchItem* first) {
   for (PatchItem* item = first; item; item = item->next) {
     if (item->kind == ITEM_SUBMENU && item->data)
       initPatchItem(static_cast<ItemLevel*>(item->data)->items);
-    else if (fits(item))
-      readItem(item, ptc_buf);
+    else if (Span s; fits(item, &s))
+      readItem(item, ptc_buf, s.bytes);
   }
 }
 
@@ -390,9 +391,10 @@ PatchItem* getTheSameBPosCheckBox(PatchItem* first, std::int32_t position, std::
 
 void fillItemDataToBuf(PatchItem* first) {
   for (PatchItem* item = findNextBposItem(first, 0); item; item = findNextBposItem(first, item->bpos)) {
-    if (!fits(item)) continue;
+    Span s;
+    if (!fits(item, &s)) continue;
     if (item->kind != ITEM_CHECKBOX) {
-      writeItem(item, ptc_buf);
+      writeItem(item, ptc_buf, s);
       continue;
     }
     std::uint8_t& byte = ptc_buf[item->bpos];

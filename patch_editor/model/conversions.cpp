@@ -26,21 +26,23 @@ bool isHexDigit(unsigned c) {
 // Every position and value of a description comes through here: one loop for each base.
 std::int32_t readMagnitude(const char*& p, bool hex, std::int32_t max) {
   const bool limited = max >= 1;
+  const char* q = p;
   std::uint32_t value = 0;
   if (hex) {
-    for (unsigned c; (c = at(p)) - 0x30 <= 0x7A - 0x30;) {
+    for (unsigned c; (c = at(q)) - 0x30 <= 0x7A - 0x30;) {
       value = value * 16 + static_cast<std::uint32_t>(digitValue(static_cast<int>(c)));
-      ++p;
-      if (limited && static_cast<std::int32_t>(value) > max) return max;
+      ++q;
+      if (limited && static_cast<std::int32_t>(value) > max) break;
     }
   } else {
-    for (unsigned digit; (digit = at(p) - '0') <= 9;) {
+    for (unsigned digit; (digit = at(q) - '0') <= 9;) {
       value = value * 10 + digit;
-      ++p;
-      if (limited && static_cast<std::int32_t>(value) > max) return max;
+      ++q;
+      if (limited && static_cast<std::int32_t>(value) > max) break;
     }
   }
-  return static_cast<std::int32_t>(value);
+  p = q;
+  return limited && static_cast<std::int32_t>(value) > max ? max : static_cast<std::int32_t>(value);
 }
 
 [[gnu::always_inline]] inline bool skipHexPrefix(const char*& p) {
@@ -197,7 +199,7 @@ const char* gotoMyStrEnd(const char* p) {
   return gotoStringEndByChr(gotoRealPos(p), ' ');
 }
 
-void str2num(const char* p, std::int32_t* out, std::int32_t max, std::int32_t min, int hexDefault) {
+const char* str2num(const char* p, std::int32_t* out, std::int32_t max, std::int32_t min, int hexDefault) {
   const bool negative = *p == '-';
   if (negative) ++p;
   bool hex = skipHexPrefix(p);
@@ -208,6 +210,7 @@ void str2num(const char* p, std::int32_t* out, std::int32_t max, std::int32_t mi
     *out = min;
   else
     *out = negative ? negate(result) : result;
+  return p;
 }
 
 void str2num_short(const char* p, std::uint16_t* out, std::int32_t max, std::int32_t min, int hexDefault) {

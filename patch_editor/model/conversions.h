@@ -30,7 +30,8 @@ const char* gotoMyStrStart(const char* p);
 const char* gotoMyStrEnd(const char* p);
 
 // Number readers: maximum 0 or below sets no limit; see each reader for its minimum rule.
-void str2num(const char* p, std::int32_t* out, std::int32_t max, std::int32_t min, int hexDefault);
+// str2num gives the position after the digits it read.
+const char* str2num(const char* p, std::int32_t* out, std::int32_t max, std::int32_t min, int hexDefault);
 void str2num_short(const char* p, std::uint16_t* out, std::int32_t max, std::int32_t min, int hexDefault);
 void str2num_char(const char* p, std::uint8_t* out, std::int32_t max, std::int32_t min, int hexDefault);
 void str2bytes(std::uint8_t* dst, const char* p, int count);

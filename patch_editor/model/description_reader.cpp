@@ -268,10 +268,24 @@ const char* opening(const char* block, const BlockKeys& keys, BlockKey key) {
   return after(keys, key);
 }
 
+// Where a search inside the block from `from` stops: its "}", or the end of the text.
+const char* searchEnd(const BlockKeys& keys, const char* from) { return keys.end ? keys.end : from + length(from); }
+
+// strstrInQuote from `from` up to `end`: with the end known, one comparison a character fewer.
+const char* findInText(const char* from, const char* end, Key key) {
+  const unsigned first = at(key.text);
+  const unsigned other = first - 'a' < 26u ? first - 0x20 : first;
+  for (const char* p = from; p < end; ++p) {
+    const unsigned c = at(p);
+    if ((c == first || c == other) && keyAt(p + 1, key.text + 1)) return p + key.size;
+  }
+  return nullptr;
+}
+
 // strstrInQuote from `from`, the position after the block's "{", looking only at the block's spaces for a keyword
 // that starts with one.
 const char* findInBlock(const BlockKeys& keys, const char* from, Key key) {
-  if (key.text[0] != ' ' || key.size < 2 || !keys.allSpaces) return strstrInQuote(from, key.text);
+  if (key.text[0] != ' ' || key.size < 2 || !keys.allSpaces) return findInText(from, searchEnd(keys, from), key);
   const unsigned second = at(key.text + 1);
   const std::uint8_t* const end = keys.afterSpace + keys.spaceCount;
   for (const std::uint8_t* next = keys.afterSpace; next != end; ++next) {
@@ -331,9 +345,8 @@ bool isPrepareItem(const char* block, const char* found) {
 }
 
 // Where an item keyword (with its leading space) must start to be the block's second token: the last character
-// of the white space after the position token, when that character is a space.
-const char* secondTokenStart(const BlockKeys& keys) {
-  const char* p = keys.firstToken;
+// of the white space after the position token, when that character is a space. `p` is in that token.
+const char* secondTokenStart(const char* p) {
   while (at(p) > 32 && *p != '}') ++p;
   const char* q = gotoRealPos(p);
   return q > p && q[-1] == ' ' ? q - 1 : nullptr;
@@ -646,10 +659,10 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd, const BlockKe
   const char* first = keys.firstToken;
   if (!*first || *first == '}') return;
   std::int32_t position = 0;
-  str2num(first, &position, 0, 0, 0);
+  const char* afterNumber = str2num(first, &position, 0, 0, 0);
   position = addPositions(position, r.patch->offset);
 
-  const char* second = secondTokenStart(keys);
+  const char* second = secondTokenStart(afterNumber);
   if (!second) return;
   const unsigned letter = lower(at(second + 1));
   if (letter - 'a' >= 26) return;
@@ -892,22 +905,26 @@ const char* headerKeyword(const BlockKeys& keys) {
   return isThatItem(keys, "p=");
 }
 
-void copyValue(char* dst, int capacity, const char* from, const char* key1, const char* key2 = nullptr) {
-  const char* p = strstrInQuote(from, key1);
-  if (!p && key2) p = strstrInQuote(from, key2);
-  if (p) copyToken(dst, capacity, tokenAt(p));
+// The header's values are looked for after its keyword.
+const char* headerValue(const char* from, const char* end, Key key1, Key key2 = {}) {
+  const char* p = findInText(from, end, key1);
+  return p || !key2 ? p : findInText(from, end, key2);
 }
 
-void addToPatchInfo(PatchConfig* patch, const char* afterKey) {
+void copyValue(char* dst, int capacity, const char* from, const char* end, Key key1, Key key2 = {}) {
+  if (const char* p = headerValue(from, end, key1, key2)) copyToken(dst, capacity, tokenAt(p));
+}
+
+void addToPatchInfo(PatchConfig* patch, const char* afterKey, const BlockKeys& keys) {
   PatchInfo* info = patch->info;
+  const char* end = searchEnd(keys, afterKey);
   copyToken(info->name, sizeof info->name, tokenAt(afterKey));
-  copyValue(info->version, sizeof info->version, afterKey, "ver=", "version=");
-  copyValue(info->author, sizeof info->author, afterKey, "cp=", "copyright=");
-  copyValue(info->id, sizeof info->id, afterKey, "id=");
-  const char* mem = strstrInQuote(afterKey, "mem=");
-  if (!mem) mem = strstrInQuote(afterKey, "memory=");
-  if (mem) str2num(gotoRealPos(mem), &patch->memSize, 0, 0, 0);
-  patch->noProfile = strstrInQuote(afterKey, " pf=n") || strstrInQuote(afterKey, " profile=n") ? 1 : 0;
+  copyValue(info->version, sizeof info->version, afterKey, end, "ver=", "version=");
+  copyValue(info->author, sizeof info->author, afterKey, end, "cp=", "copyright=");
+  copyValue(info->id, sizeof info->id, afterKey, end, "id=");
+  if (const char* mem = headerValue(afterKey, end, "mem=", "memory="))
+    str2num(gotoRealPos(mem), &patch->memSize, 0, 0, 0);
+  patch->noProfile = headerValue(afterKey, end, " pf=n", " profile=n") ? 1 : 0;
 }
 
 void addInfoToPatchInfo(Reader& r, const char* afterKey) {
@@ -936,7 +953,7 @@ bool readTopLevel(Reader& r, const char* block, const char* blockEnd, const Bloc
     r.patch = r.got(r.single ? newPatchConfig() : addPatchConfigList());
     if (!r.patch) return false;
     r.rootTail = nullptr;
-    addToPatchInfo(r.patch, afterKey);
+    addToPatchInfo(r.patch, afterKey, keys);
     return true;
   }
   if (!r.patch) return true;

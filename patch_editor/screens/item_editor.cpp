@@ -369,12 +369,15 @@ void storeTyped(fw::Gui* gui, int focus, PatchItem* item) {
     }
     case ITEM_INT: {
       auto* i = static_cast<IntData*>(data);
-      return str2num(text, &i->value, i->max, i->min, 0);
+      str2num(text, &i->value, i->max, i->min, 0);
+      return;
     }
     case ITEM_ADDRESS:
-      return str2num(text, reinterpret_cast<std::int32_t*>(data), static_cast<std::int32_t>(kAddressLimit), 0, 1);
+      str2num(text, reinterpret_cast<std::int32_t*>(data), static_cast<std::int32_t>(kAddressLimit), 0, 1);
+      return;
     case ITEM_TIMEINMS:
-      return str2num(text, reinterpret_cast<std::int32_t*>(data), 0, 0, 0);
+      str2num(text, reinterpret_cast<std::int32_t*>(data), 0, 0, 0);
+      return;
     case ITEM_OPTION: {
       auto* option = static_cast<OptionData*>(data);
       const int entry = fw::choice_entry(gui, focus);

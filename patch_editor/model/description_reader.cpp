@@ -361,7 +361,7 @@ const char* firstOccurrence(const BlockKeys& keys, const char* from, Key key) {
 // at.
 bool occursFirstAt(const BlockKeys& keys, const char* block, Key key, const char* second) {
   if (!keys.allSpaces) return firstOccurrence(keys, block + 1, key) == second;
-  for (int i = 0; keys.spaces[i] != second; ++i)
+  for (int i = 0; i < keys.spaceCount && keys.spaces[i] != second; ++i)
     if (keys.afterSpace[i] == at(key.text + 1) && keyAt(keys.spaces[i] + 2, key.text + 2)) return false;
   return true;
 }
@@ -419,10 +419,12 @@ void readText(char* dst, int capacity, const BlockKeys& keys, const char* block,
   if (const char* p = attribute(keys, block, key1, key2)) copyToken(dst, capacity, tokenAt(p));
 }
 
+// A length beyond a word's range wraps below 0: read as none given, like a negative one, never as a count the
+// settings image would copy.
 std::int32_t readMaxLength(const BlockKeys& keys, const char* block, std::int32_t capacity) {
   std::int32_t maxlen = 0;
   readInt(keys, block, &maxlen, 0, 0, "ml=", "maxlen=");
-  return maxlen > capacity ? capacity : maxlen;
+  return maxlen < 0 ? 0 : maxlen > capacity ? capacity : maxlen;
 }
 
 // One 16-bit character per byte below 0x80; a byte of 0x80 or more takes the next one with it: a two-byte UTF-8

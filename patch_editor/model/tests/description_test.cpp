@@ -151,6 +151,17 @@ TEST_F(Description, TextPositionAndArrayItems) {
   EXPECT_EQ(ints.max, 127);
 }
 
+TEST_F(Description, LengthsBeyondAWordAreNone) {
+  // 4294967291 wraps to -5: a settings image laid out with it would copy a negative count of bytes.
+  PatchConfig* p = read("{p=T}{1 h Key ml=4294967291}{2 u Wide maxlen=4294967291}{40 s Name ml=4294967291}");
+  EXPECT_EQ(data<HexData>(p->root, "Key").count, 0);
+  EXPECT_EQ(data<UStringData>(p->root, "Wide").maxlen, 0);
+  EXPECT_EQ(data<StringData>(p->root, "Name").maxlen, 0);
+  fillItemDataToBuf(p->root.items);
+  initPatchItem(p->root.items);
+  EXPECT_EQ(getPtcSize(p->root.items), 56);
+}
+
 TEST_F(Description, KindIsDecidedByTheFirstOccurrenceOfItsKeyword) {
   const struct {
     const char* block;

@@ -14,8 +14,6 @@ ItemStackFrame* editItemList = nullptr;
 
 namespace {
 
-constexpr std::size_t kWordsClearedInPlace = 4;
-
 int cappedLength(int length) { return length < 0 ? 0 : (length > kNameSize - 1 ? kNameSize - 1 : length); }
 
 void freeItemData(std::int32_t kind, void* data) {
@@ -74,6 +72,7 @@ void exchangeSort() {
 void* newRecord(std::size_t size) {
   // Zeroed here rather than by the firmware: a catalogue is tens of thousands of records. Most are a few words,
   // cleared without a call (the firmware's blocks are word-aligned).
+  constexpr std::size_t kWordsClearedInPlace = 4;
   void* record = fw::malloc(size);
   if (!record) return nullptr;
   if (size % 4 != 0 || size > kWordsClearedInPlace * 4) {

@@ -64,7 +64,9 @@ Token tokenAt(const char* p) {
 }
 
 // Copies a token into a record field of `capacity` bytes (always zero-terminated).
-void copyToken(char* dst, int capacity, Token t) { copyChars(dst, t.start, t.size < capacity - 1 ? t.size : capacity - 1); }
+void copyToken(char* dst, int capacity, Token t) {
+  copyChars(dst, t.start, t.size < capacity - 1 ? t.size : capacity - 1);
+}
 
 // Item labels are kept without backquotes and line breaks, choice labels without backquotes only.
 int cleanLabel(char* dst, Token t, bool keepLineBreaks = false) {
@@ -230,7 +232,14 @@ BlockKeys scanBlock(const char* block) {
   asm("" : "+r"(first));
   for (const char* p = block + 1;; ++p) {
     unsigned c;
-    while (!(c = first[at(p)])) ++p;
+    // Two characters a round: most are nothing to the scan.
+    while (!(c = first[at(p)])) {
+      if ((c = first[at(p + 1)])) {
+        ++p;
+        break;
+      }
+      p += 2;
+    }
     if (c < kScanSpace) {
       const unsigned next = at(p + 1);
       if ((c & kScan.second[next]) && (c & kScan.third[at(p + 2)])) noteKeysAt(keys, p, c, next);
@@ -601,7 +610,7 @@ struct KindKeys {
 constexpr std::int32_t kTemplateUse = -1;
 constexpr KindKeys kKinds[] = {
     {ITEM_CHECKBOX, " cb ", " checkbox "},  {ITEM_XY2, " xy2 ", {}},
-    {ITEM_XY, " xy ", {}},             {ITEM_BYTE, " b ", " byte "},
+    {ITEM_XY, " xy ", {}},                  {ITEM_BYTE, " b ", " byte "},
     {ITEM_INT, " int ", " i "},             {ITEM_OPTION, " o ", " option "},
     {ITEM_COLOR, " co ", " color "},        {ITEM_ADDRESS, " a ", " address "},
     {ITEM_SELECTFILE, " sf ", " selectfile "}, {ITEM_SELECTDIR, " sd ", " selectdir "},

@@ -145,30 +145,22 @@ const char* gotoQuoteStart(const char* p) {
   return *p ? p : nullptr;
 }
 
-const char* gotoQuoteEnd(const char* p) {
-  while (*p && *p != '}') ++p;
-  return *p ? p : nullptr;
-}
-
 const char* strchrInQuote(const char* p, char c) {
   for (; *p && *p != '}'; ++p)
     if (*p == c) return p;
   return nullptr;
 }
 
-const char* strstrInQuote(const char* p, const char* key) {
+const char* strstrInQuote(const char* p, const char* end, const char* key) {
   int length = 0;
   while (key[length]) ++length;
   if (length == 0) return p;
-  // Most keys start with a space, which every word of a block follows: the second character is tested before a
-  // whole comparison is made.
+  // With the end given, a character costs two comparisons with the key's first letter and one with the end.
   const unsigned first = fold(at(key));
-  const unsigned firstLower = first >= 'A' && first <= 'Z' ? first + 0x20 : first;
-  const unsigned second = fold(at(key + 1));
-  for (; *p && *p != '}'; ++p) {
+  const unsigned other = first >= 'A' && first <= 'Z' ? first + 0x20 : first;
+  for (; p < end; ++p) {
     const unsigned c = at(p);
-    if ((c == first || c == firstLower) && (length == 1 || fold(at(p + 1)) == second) &&
-        strncmpNoCase(p, key, length) == 0)
+    if ((c == first || c == other) && (length == 1 || strncmpNoCase(p + 1, key + 1, length - 1) == 0))
       return p + length;
   }
   return nullptr;

@@ -21,9 +21,10 @@ void cleanStrByChr(char* text, char c);
 // Scanning helpers. "none" is null; searches inside a block stop at its "}" or at the end of the text.
 const char* gotoRealPos(const char* p);
 const char* gotoQuoteStart(const char* p);
-const char* gotoQuoteEnd(const char* p);
 const char* strchrInQuote(const char* p, char c);
-const char* strstrInQuote(const char* p, const char* key);
+// The first occurrence of key, letters in either case, that starts before `end` (the block's "}" or the text's end,
+// which a reader knows once it has found the block).
+const char* strstrInQuote(const char* p, const char* end, const char* key);
 const char* gotoNextNameQuote(const char* p);
 const char* gotoStringEndByChr(const char* p, char stop);
 const char* gotoMyStrStart(const char* p);

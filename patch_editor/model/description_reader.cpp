@@ -280,21 +280,11 @@ const char* opening(const char* block, const BlockKeys& keys, BlockKey key) {
 // Where a search inside the block from `from` stops: its "}", or the end of the text.
 const char* searchEnd(const BlockKeys& keys, const char* from) { return keys.end ? keys.end : from + length(from); }
 
-// strstrInQuote from `from` up to `end`: with the end known, one comparison a character fewer.
-const char* findInText(const char* from, const char* end, Key key) {
-  const unsigned first = at(key.text);
-  const unsigned other = first - 'a' < 26u ? first - 0x20 : first;
-  for (const char* p = from; p < end; ++p) {
-    const unsigned c = at(p);
-    if ((c == first || c == other) && keyAt(p + 1, key.text + 1)) return p + key.size;
-  }
-  return nullptr;
-}
-
 // strstrInQuote from `from`, the position after the block's "{", looking only at the block's spaces for a keyword
 // that starts with one.
 const char* findInBlock(const BlockKeys& keys, const char* from, Key key) {
-  if (key.text[0] != ' ' || key.size < 2 || !keys.allSpaces) return findInText(from, searchEnd(keys, from), key);
+  if (key.text[0] != ' ' || key.size < 2 || !keys.allSpaces)
+    return strstrInQuote(from, searchEnd(keys, from), key.text);
   const unsigned second = at(key.text + 1);
   const std::uint8_t* const end = keys.afterSpace + keys.spaceCount;
   for (const std::uint8_t* next = keys.afterSpace; next != end; ++next) {
@@ -918,8 +908,8 @@ const char* headerKeyword(const BlockKeys& keys) {
 
 // The header's values are looked for after its keyword.
 const char* headerValue(const char* from, const char* end, Key key1, Key key2 = {}) {
-  const char* p = findInText(from, end, key1);
-  return p || !key2 ? p : findInText(from, end, key2);
+  const char* p = strstrInQuote(from, end, key1.text);
+  return p || !key2 ? p : strstrInQuote(from, end, key2.text);
 }
 
 void copyValue(char* dst, int capacity, const char* from, const char* end, Key key1, Key key2 = {}) {

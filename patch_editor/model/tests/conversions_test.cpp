@@ -118,8 +118,9 @@ TEST_F(TextHelpers, TokensAndSearchesStopAtTheBlockEnd) {
   EXPECT_EQ(gotoMyStrStart(" }"), nullptr);
 
   const char* block = "a v=1} b=2";
-  EXPECT_EQ(strstrInQuote(block, " V="), block + 4);
-  EXPECT_EQ(strstrInQuote(block, "b="), nullptr);
+  const char* blockEnd = block + 5;
+  EXPECT_EQ(strstrInQuote(block, blockEnd, " V="), block + 4);
+  EXPECT_EQ(strstrInQuote(block, blockEnd, "b="), nullptr);
   EXPECT_EQ(strchrInQuote(block, 'b'), nullptr);
   EXPECT_EQ(gotoQuoteStart("abc"), nullptr);
   const char* noQuote = "abc";

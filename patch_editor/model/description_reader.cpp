@@ -356,15 +356,6 @@ const char* firstOccurrence(const BlockKeys& keys, const char* from, Key key) {
   return after ? after - key.size : nullptr;
 }
 
-// The keyword, which stands at the space `second`, stands nowhere before it: only the spaces before it are looked
-// at.
-bool occursFirstAt(const BlockKeys& keys, const char* block, Key key, const char* second) {
-  if (!keys.allSpaces) return firstOccurrence(keys, block + 1, key) == second;
-  for (int i = 0; i < keys.spaceCount && keys.spaces[i] != second; ++i)
-    if (keys.afterSpace[i] == at(key.text + 1) && keyAt(keys.spaces[i] + 2, key.text + 2)) return false;
-  return true;
-}
-
 // The keyword stands at `second`, a space followed by `letter` in lower case.
 bool keyAtSecond(const char* second, unsigned letter, Key key) {
   return at(key.text + 1) == letter && keyAt(second + 2, key.text + 2);
@@ -375,9 +366,9 @@ bool keyAtSecond(const char* second, unsigned letter, Key key) {
 const char* isCurrectItem(const BlockKeys& keys, const char* block, const char* second, unsigned letter, Key key1,
                           Key key2) {
   if (keyAtSecond(second, letter, key1))
-    return occursFirstAt(keys, block, key1, second) ? second + key1.size : nullptr;
+    return firstOccurrence(keys, block + 1, key1) == second ? second + key1.size : nullptr;
   if (!key2 || !keyAtSecond(second, letter, key2) || firstOccurrence(keys, block + 1, key1)) return nullptr;
-  return occursFirstAt(keys, block, key2, second) ? second + key2.size : nullptr;
+  return firstOccurrence(keys, block + 1, key2) == second ? second + key2.size : nullptr;
 }
 
 // ---- attributes

@@ -70,17 +70,9 @@ void exchangeSort() {
 }  // namespace
 
 void* newRecord(std::size_t size) {
-  // Zeroed here rather than by the firmware: a catalogue is tens of thousands of records. Most are a few words,
-  // cleared without a call (the firmware's blocks are word-aligned).
-  constexpr std::size_t kWordsClearedInPlace = 4;
+  // Zeroed here, a word at a time, rather than by the firmware: a catalogue is tens of thousands of records.
   void* record = fw::malloc(size);
-  if (!record) return nullptr;
-  if (size % 4 != 0 || size > kWordsClearedInPlace * 4) {
-    std::memset(record, 0, size);
-    return record;
-  }
-  auto* word = static_cast<std::uint32_t*>(record);
-  for (std::size_t i = 0; i < size / 4; ++i) word[i] = 0;
+  if (record) std::memset(record, 0, size);
   return record;
 }
 

@@ -17,7 +17,8 @@ std::uint64_t product(std::uint64_t a, std::uint64_t b) { return std::min(a * b,
 bool read_count(const std::string& p, std::size_t& i, std::uint64_t& n) {
   const std::size_t first = i;
   n = 0;
-  while (i < p.size() && std::isdigit(static_cast<unsigned char>(p[i]))) n = std::min<std::uint64_t>(n * 10 + (p[i++] - '0'), kPast);
+  while (i < p.size() && std::isdigit(static_cast<unsigned char>(p[i])))
+    n = std::min<std::uint64_t>(n * 10 + (p[i++] - '0'), kPast);
   return i > first;
 }
 

@@ -75,7 +75,7 @@ bool Window::turn() {
     if (now >= target) break;
     std::uint64_t stop = target;
     for (const auto& [source, held] : held_) stop = std::min(stop, std::max(held.next_repeat, now + 1));
-    if (script_next_ < script_.size()) stop = std::min(stop, std::max(phone_clock_.started_tick() + script_[script_next_].tick, now + 1));
+    if (script_next_ < script_.size()) stop = std::min(stop, std::max(next_scripted_tick(), now + 1));
     phone_.run(stop - now);
     figures_.ticks += stop - now;
   }
@@ -92,7 +92,7 @@ bool Window::turn() {
 }
 
 void Window::push_scripted() {
-  while (script_next_ < script_.size() && phone_clock_.started_tick() + script_[script_next_].tick <= phone_.scheduler.now()) {
+  while (script_next_ < script_.size() && next_scripted_tick() <= phone_.scheduler.now()) {
     for (SDL_Event event : script_[script_next_].events) {
       if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) event.key.windowID = SDL_GetWindowID(window_);
       if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)

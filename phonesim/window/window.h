@@ -90,6 +90,8 @@ class Window {
   std::size_t first_shown_entry() const;
   void fire_repeats();
   void push_scripted();
+  // The phone's tick of the next scripted event (one must be left).
+  std::uint64_t next_scripted_tick() const { return phone_clock_.started_tick() + script_[script_next_].tick; }
 
   void draw();
   void draw_status();

@@ -167,7 +167,8 @@ TEST_F(ArmProcessor, HaltsForTheDebuggerLeaveResultsAndTheInstructionCountAsWith
     debugger.steps = c.steps;
     EXPECT_EQ(count_calls(), alone) << static_cast<int>(c.halt);
     phone.cpu.remove_breakpoints();
-    EXPECT_TRUE(std::any_of(debugger.halts.begin(), debugger.halts.end(), [&](const auto& h) { return h.first == c.halt; }));
+    EXPECT_TRUE(std::any_of(debugger.halts.begin(), debugger.halts.end(),
+                            [&](const auto& h) { return h.first == c.halt; }));
   }
 }
 

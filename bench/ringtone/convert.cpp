@@ -2,50 +2,49 @@
 // input buffer, GetSound and encoder, one half of the ring at a time) until the input ends, and prints the number of
 // blocks and a hash of their bytes, so that a faster build can be checked to write the same bytes.
 //
-// The firmware here is the bench's own: the few file and memory services the stream calls, straight on the host, so
-// that what is measured is the stream and not the emulator.
-#include <fcntl.h>
-#include <unistd.h>
-
+// The stream runs in-process on a phone whose card is the file's folder, as the desk's Tolvane does: every service
+// it calls, the decoder's included, goes through the phone's door and its checks.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
-#include "frame/services.h"
+#include "phonesim/core/phone.h"
+#include "phonesim/sound/sound.h"
 #include "ringtone_player/ima_adpcm.h"
 #include "ringtone_player/streaming.h"
-
-namespace {
-std::string host_file;
-}
-
-extern "C" fw::word fw_door(unsigned number, const fw::word* a, unsigned) {
-  switch (number) {
-    case 0x0A: return static_cast<fw::word>(static_cast<std::intptr_t>(::open(host_file.c_str(), O_RDONLY)));
-    case 0x0B: return static_cast<fw::word>(::read(static_cast<int>(a[0]), reinterpret_cast<void*>(a[1]), a[2]));
-    case 0x0D: return static_cast<fw::word>(::close(static_cast<int>(a[0])));
-    case 0x14: return reinterpret_cast<fw::word>(std::malloc(a[0]));
-    case 0x15: std::free(reinterpret_cast<void*>(a[0])); return 0;
-    case 0x11D: std::memset(reinterpret_cast<void*>(a[0]), 0, a[1]); return 0;
-    case 0x11E: std::memmove(reinterpret_cast<void*>(a[0]), reinterpret_cast<void*>(a[1]), a[2]); return 0;
-  }
-  std::fprintf(stderr, "ringtone_convert: service 0x%X is not the stream's\n", number);
-  std::exit(3);
-}
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: ringtone_convert FILE\n");
     return 2;
   }
-  host_file = argv[1];
+  const std::filesystem::path file = std::filesystem::absolute(argv[1]);
+  phonesim::Phone::Options options;
+  options.disk4 = file.parent_path().string();
+  phonesim::Phone phone(options);
+  phone.log.set_quiet(true);
+  phonesim::register_decoder_services(phone);
   using namespace tolvane;
-  std::strcpy(filename, "4:\\Music\\ring.mp3");
+  const std::string path = "4:\\" + file.filename().string();
+  if (path.size() >= sizeof filename) {
+    std::fprintf(stderr, "ringtone_convert: %s: the name is too long for the phone\n", argv[1]);
+    return 1;
+  }
+  std::strcpy(filename, path.c_str());
   AllocateStreamBuffers();
+  if (!imabuff || !wave || !MP3Buf) {
+    std::fprintf(stderr, "ringtone_convert: no memory for the stream's buffers\n");
+    return 1;
+  }
   std::uint8_t* ring = imabuff + kHeaderBytes;
   Mp3Init();
+  // A file that could not be read, or holds no frame, would stream silence quickly: no figure for that.
+  if (MP3EOF) {
+    std::fprintf(stderr, "ringtone_convert: %s: no MPEG audio read from it\n", argv[1]);
+    return 1;
+  }
   std::uint64_t blocks = 0, hash = 1469598103934665603ull;  // FNV-1a, a word at a time
   for (std::size_t half = 0; !MP3EOF; half ^= 1) {
     std::uint8_t* start = ring + half * kHalfBytes;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "frame/services_sound.h"
+
 namespace phonesim {
 
 namespace {
@@ -111,6 +113,12 @@ constexpr ServiceShape kShapes[] = {
     {0x221, "set_clock_low", "d=d"},
     {0x222, "set_clock_high", "d=d"},
     {0x296, "profile_name", "dwd=d"},
+    // The phone's MPEG audio decoder, under the project's own numbers.
+    {fw::kDecoderAllocate, "xmp3_AllocateBuffers", "=p"},
+    {fw::kDecoderFindSync, "MP3FindSyncWord", "pd=d"},
+    {fw::kDecoderDecode, "MP3Decode", "ppppd=d"},
+    {fw::kDecoderFrameInfo, "MP3GetLastFrameInfo", "pp=d"},
+    {fw::kDecoderFree, "xmp3_FreeBuffers", "=d"},
     // Slots: words the firmware keeps, read through the same door.
     {0x8014, "malloc_address", "=p"},
     {0x8015, "mfree_address", "=p"},

@@ -99,8 +99,9 @@ std::string Trace::line(unsigned number, const fw::word* args, unsigned count, f
 
 void Trace::after(unsigned number, const fw::word* args, unsigned count, fw::word result) {
   // Reading a firmware word and entering a firmware address are a load and a jump on the phone, not services;
-  // the desk passes them through the door under numbers above every service's.
-  if (number >= fw::kReadFirmwareWord) return;
+  // the desk passes them through the door under numbers of their own. The decoder's numbers, above them, are
+  // services on both processors and show.
+  if (number == fw::kReadFirmwareWord || number == fw::kEnterAddress) return;
   log_.event(line(number, args, count, result));
 }
 

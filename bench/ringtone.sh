@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tolvane's streaming path (MP3 decode of the left channel, IMA ADPCM blocks, one half of the ring at a time)
 # against ffmpeg converting the same file to IMA ADPCM, and against mpg123 decoding the left channel to nowhere:
-# the bound, since the decoder does most of the work. Two 3-minute files made with sox and lame: 44.1 kHz stereo
+# the bound, since the decoder does most of the work. Tolvane's path runs on the phone in-process, its decoder
+# through the firmware door as both builds reach it. Two 3-minute files made with sox and lame: 44.1 kHz stereo
 # at 128 kbit/s, and 22.05 kHz mono. Prints the median wall time and peak memory of each command (the commands
 # alternating within each round) and the ratios.
 # Usage: bench/ringtone.sh [BUILD_DIR] [ROUNDS]     (default build, 5)
@@ -10,10 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 rounds=${2:-5}
 convert=$(find "$build" -name ringtone_convert -type f -perm -u+x | head -n 1)
-if [ -z "$convert" ]; then
-  echo "ringtone.sh: skipped, no ringtone_convert in $build (bench/ringtone is not in the build)"
-  exit 0
-fi
+[ -n "$convert" ] || { echo "ringtone_convert not built in $build" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -34,14 +32,16 @@ command_for() {
     mpg123) echo "mpg123 -q -0 -s $2" ;;
   esac
 }
-# One run: milliseconds of wall time and peak memory in KiB.
+# One run, into $work/run: milliseconds of wall time and peak memory in KiB. A command that fails measured
+# nothing: the benchmark stops.
 run_once() {
   local start end
   start=$(date +%s%N)
   # shellcheck disable=SC2046
-  /usr/bin/time -f %M -o "$work/rss" $(command_for "$1" "$2") > /dev/null
+  /usr/bin/time -f %M -o "$work/rss" $(command_for "$1" "$2") > /dev/null 2> "$work/errors" ||
+    { echo "ringtone.sh: $1 failed on $2" >&2; cat "$work/errors" >&2; exit 1; }
   end=$(date +%s%N)
-  echo "$(((end - start) / 1000000)) $(cat "$work/rss")"
+  echo "$(((end - start) / 1000000)) $(tail -n 1 "$work/rss")" > "$work/run"
 }
 median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'; }
@@ -50,19 +50,21 @@ for file in stereo44 mono22; do
   declare -A ms=() kib=()
   for ((r = 0; r < rounds; r++)); do
     for name in "${names[@]}"; do
-      read -r t m < <(run_once "$name" "$work/$file.mp3")
+      run_once "$name" "$work/$file.mp3"
+      read -r t m < "$work/run"
       ms[$name]+="$t "
       kib[$name]+="$m "
     done
   done
   declare -A med=()
-  echo "$file.mp3 ($("$convert" "$work/$file.mp3"))"
+  summary=$("$convert" "$work/$file.mp3")
+  echo "$file.mp3 ($summary)"
   printf '  %-8s %8s %10s\n' command ms "peak KiB"
   for name in "${names[@]}"; do
     med[$name]=$(echo "${ms[$name]}" | median)
     printf '  %-8s %8s %10s\n' "$name" "${med[$name]}" "$(echo "${kib[$name]}" | median)"
   done
-  echo "  tolvane / mpg123: $(ratio "${med[tolvane]}" "${med[mpg123]}")   (goal: 1.3 or less)"
+  echo "  tolvane / mpg123: $(ratio "${med[tolvane]}" "${med[mpg123]}")   (goal: 1.2 or less)"
   echo "  ffmpeg / mpg123:  $(ratio "${med[ffmpeg]}" "${med[mpg123]}")"
   echo "  ffmpeg / tolvane: $(ratio "${med[ffmpeg]}" "${med[tolvane]}")   (goal: 1.7 or more)"
   unset ms kib med

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
+#include "frame/services.h"
 #include "phonesim/sound/ima_decoder.h"
 
 namespace phonesim {
 
 namespace {
 
-constexpr std::uint64_t kTicksPerSecond = 216;
+constexpr std::uint64_t kTicksPerSecond = fw::kTicksPerSecond;
 // How often the player takes what is due: a block lasts 2.3 ticks at 48 kHz and 13.6 at 8 kHz.
 constexpr std::uint64_t kStepTicks = 4;
 constexpr std::size_t kHeaderBytes = 60;

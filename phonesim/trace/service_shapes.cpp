@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "frame/device_words.h"
 #include "frame/services_sound.h"
 
 namespace phonesim {
@@ -123,8 +124,8 @@ constexpr ServiceShape kShapes[] = {
     {0x8014, "malloc_address", "=p"},
     {0x8015, "mfree_address", "=p"},
     {0x8106, "task_root", "=p"},
-    {0x80C8, "battery_address", "=p"},
-    {0x80D3, "status_address", "=p"},
+    {0x8000 | fw::kBatterySlot, "battery_address", "=p"},
+    {0x8000 | fw::kStatusSlot, "status_address", "=p"},
     {0x8188, "screen_width", "=d"},
     {0x8189, "screen_height", "=d"},
     {0x818A, "header_height", "=d"},

@@ -43,17 +43,16 @@ command_for() {
     mpg123) echo "mpg123 -q -0 -s $2" ;;
   esac
 }
-# One run, into $work/run: milliseconds of wall time and of processor time, and peak memory in KiB. A command
-# that fails measured nothing: the benchmark stops.
+# One run, into $work/run: milliseconds of wall time and of processor time (bash's own timing, to the millisecond,
+# where time(1) gives hundredths), and peak memory in KiB. A command that fails measured nothing: the benchmark
+# stops.
 run_once() {
-  local start end
-  start=$(date +%s%N)
+  local TIMEFORMAT='%3R %3U %3S'
   # shellcheck disable=SC2046
-  /usr/bin/time -f '%U %S %M' -o "$work/time" $(command_for "$1" "$2") > /dev/null 2> "$work/errors" ||
+  { time /usr/bin/time -f %M -o "$work/rss" $(command_for "$1" "$2") > /dev/null 2> "$work/errors"; } 2> "$work/time" ||
     { echo "ringtone.sh: $1 failed on $2" >&2; cat "$work/errors" >&2; exit 1; }
-  end=$(date +%s%N)
-  tail -n 1 "$work/time" |
-    awk -v wall=$(((end - start) / 1000000)) '{ printf "%d %d %d\n", wall, ($1 + $2) * 1000, $3 }' > "$work/run"
+  awk -v kib="$(tail -n 1 "$work/rss")" '{ printf "%d %d %d\n", $1 * 1000, ($2 + $3) * 1000, kib }' "$work/time" \
+    > "$work/run"
 }
 median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'; }

@@ -1,5 +1,5 @@
-// Services of the phone's sound and signalling devices: the melody player, lights, vibration, the call state and
-// the key hook that sees key events before any screen.
+// Services of the phone's sound and signalling devices: the melody player, the MPEG audio decoder, lights,
+// vibration, the call state and the key hook that sees key events before any screen.
 #pragma once
 
 #include "frame/firmware.h"

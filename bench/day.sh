@@ -49,7 +49,8 @@ if [ -d "$arm_elf" ]; then
   fi
 fi
 
-# One run of SCRIPT on CPU: milliseconds of wall time and peak memory in KiB; the card is fresh for every run.
+# One run of SCRIPT on CPU, into $work/run: milliseconds of wall time and peak memory in KiB; the card is fresh for
+# every run. A run that failed measured nothing: the benchmark stops.
 run_once() {
   rm -rf "$work/disk4" "$work/disk0" && cp -r "$work/card" "$work/disk4" && mkdir "$work/disk0"
   local start end listening resumed images=$elf cpu=$2 debugger=() gdb_pid=
@@ -73,6 +74,11 @@ run_once() {
   fi
   wait "$sim_pid" || { echo "phonesim failed on $1" >&2; tail "$work/log" >&2; exit 1; }
   end=$(date +%s%N)
+  # Every image the script starts must have been placed and have run its main, and none may fault.
+  if grep -qE '^[0-9]+ fault ' "$work/log" ||
+     [ "$(grep -cE '^[0-9]+ start ' "$work/log")" != "$(grep -cE '^[0-9]+ main ' "$work/log")" ]; then
+    echo "the images of $1 did not all start" >&2; grep -E '^[0-9]+ (start|main|fault) ' "$work/log" >&2; exit 1
+  fi
   if [ -n "$gdb_pid" ]; then
     wait "$gdb_pid"
     grep -q 'exited normally' "$work/gdb.log" || { echo "the debugger stopped the day" >&2; cat "$work/gdb.log" >&2; exit 1; }
@@ -81,13 +87,14 @@ run_once() {
     start=$((start + resumed - listening))
   fi
   [ "$2" = arm ] && grep '^| ' "$work/log" > "$work/instructions"
-  echo "$(((end - start) / 1000000)) $(cat "$work/rss")"
+  echo "$(((end - start) / 1000000)) $(cat "$work/rss")" > "$work/run"
 }
 
 declare -A ms kib
 for ((r = 0; r < rounds; r++)); do
   for i in "${!names[@]}"; do
-    read -r t m < <(run_once "${scripts[$i]}" "${cpus[$i]}")
+    run_once "${scripts[$i]}" "${cpus[$i]}"
+    read -r t m < "$work/run"
     ms[${names[$i]}]+="$t "
     kib[${names[$i]}]+="$m "
     [ "${cpus[$i]}" = arm-gdb ] && ms[gdb_attach]+="$(cat "$work/attach_ms") "

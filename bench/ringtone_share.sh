@@ -38,7 +38,7 @@ rate=44100
 # Tolvane's instructions over `seconds` of ringing MELODY, after its first second.
 instructions() {
   rm -rf "$work/disk4" "$work/disk0" && cp -r "$work/card" "$work/disk4" && mkdir "$work/disk0"
-  "$phonesim" --cpu arm --elf "$build/arm-elf" --disk0 "$work/disk0" --disk4 "$work/disk4" - > "$work/log" <<EOF
+  "$phonesim" --cpu arm --elf "$build/arm-elf" --disk0 "$work/disk0" --disk4 "$work/disk4" - > "$work/log" <<EOF || return 1
 never ^[0-9]+ (underrun|fault|leak)
 set call ringing
 start Tolvane "4:\\Music\\$1.mp3"
@@ -53,12 +53,21 @@ quit
 EOF
   awk '$2 == "Tolvane" { n[++k] = $3 } END { print n[2] - n[1] }' "$work/log"
 }
+# The count of a ring that did not play, or that faulted, measures nothing: the benchmark stops.
+count() {
+  instructions "$1" > "$work/count" ||
+    { echo "ringtone_share.sh: the ring of $1.mp3 did not play" >&2; tail "$work/log" >&2; exit 1; }
+  [ "$(grep -c '^| Tolvane ' "$work/log")" = 2 ] ||
+    { echo "ringtone_share.sh: no instruction count of Tolvane" >&2; tail "$work/log" >&2; exit 1; }
+  cat "$work/count"
+}
 
 echo "Tolvane ringing a 44.1 kHz melody on the phone's processor, over $seconds s of phone time"
 echo "(104 MHz, $cycles_per_instruction cycles an instruction; goal: under 5 % of the processor)"
 printf '  %-6s %13s %12s %10s %8s %6s\n' melody instructions "per refill" "phone s" share "< 5 %"
 for melody in long demo; do
-  awk -v name="$melody" -v n="$(instructions "$melody")" -v s="$seconds" -v hz="$clock_hz" \
+  n=$(count "$melody")
+  awk -v name="$melody" -v n="$n" -v s="$seconds" -v hz="$clock_hz" \
     -v cpi="$cycles_per_instruction" -v refill="$refill_samples" -v rate="$rate" 'BEGIN {
       busy = n * cpi / hz
       share = 100 * busy / s

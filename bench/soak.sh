@@ -43,6 +43,13 @@ status=0
 end=$(date +%s%N)
 wall_ms=$(((end - start) / 1000000))
 [ -z "${SOAK_LOG:-}" ] || cp "$work/log" "$SOAK_LOG"
+# A week that did not run measured nothing: the four placed, and the heap dumped at the end of every day.
+for name in Kestrin Drennow Pellmark Tamsel; do
+  grep -qE "^[0-9]+ main $name " "$work/log" ||
+    { echo "soak.sh: $name did not start (phonesim exit $status)" >&2; tail "$work/log" >&2; exit 1; }
+done
+[ "$(grep -c '^| heap ' "$work/log")" = "$days" ] ||
+  { echo "soak.sh: the week did not run to its end (phonesim exit $status)" >&2; tail "$work/log" >&2; exit 1; }
 
 printf 'phone time: %s days, wall time: %d.%03d s, phonesim exit %s\n' "$days" $((wall_ms / 1000)) \
   $((wall_ms % 1000)) "$status"

@@ -28,16 +28,21 @@ keys=100
   echo "dump cpu"
 } > "$work/tarvel.phs"
 
-# Tarvel's instructions at each `dump cpu` of the script, on the disk DISK: one figure a line.
+# Tarvel's instructions at the two `dump cpu` of the script, on the disk DISK, into $work/figures. A run whose
+# Tarvel did not open its patch list measured nothing: the benchmark stops.
 instructions() {
-  "$build/phonesim" --cpu arm --elf "$build/arm-elf" --disk0 "$1" "$work/tarvel.phs" |
-    awk '$1 == "|" && $2 == "Tarvel" { print $3 }'
+  "$build/phonesim" --cpu arm --elf "$build/arm-elf" --disk0 "$1" "$work/tarvel.phs" > "$work/log" ||
+    { echo "tarvel_arm.sh: phonesim failed on $1" >&2; tail "$work/log" >&2; exit 1; }
+  grep -qE '^[0-9]+ screen\+ ' "$work/log" || { echo "tarvel_arm.sh: Tarvel opened no screen on $1" >&2; exit 1; }
+  awk '$1 == "|" && $2 == "Tarvel" { print $3 }' "$work/log" | paste -sd ' ' > "$work/figures"
 }
 ms() { awk -v n="$1" 'BEGIN { printf "%.3f", n * 1.5 / 104e3 }'; }
 
 printf '%-34s %14s %12s   %s\n' "" instructions "phone ms" goal
 for disk in demo patches300; do
-  read -r start after < <(instructions "$work/$disk" | paste -sd ' ')
+  instructions "$work/$disk"
+  read -r start after < "$work/figures"
+  [ -n "${after:-}" ] || { echo "tarvel_arm.sh: no instruction count of Tarvel on $disk" >&2; exit 1; }
   size=$(stat -c %s "$work/$disk/Misc/Patches/ptc/configs.txt")
   printf '%-34s %14d %12s   %s\n' "start, $disk ($size bytes)" "$start" "$(ms "$start")" "under 500 ms"
   key=$(((after - start) / keys))

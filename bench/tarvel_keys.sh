@@ -2,7 +2,7 @@
 # What a key and a frame cost in Tarvel on a description of 1000 patches (40 items each), against the budgets: a key
 # of the patch list (scrolling it from top to bottom and round) and a frame, each under 1 ms on this machine.
 # Usage: bench/tarvel_keys.sh [BUILD_DIR] (default build; it holds phonesim's images in elf/)
-set -eu
+set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 work=$(mktemp -d)
@@ -14,6 +14,7 @@ bench=$(find "$build" -name tarvel_keys_bench -type f -perm -u+x | head -n 1)
 
 python3 "$here/tarvel_load/make_description.py" "$work/disk0"
 budget_ns=1000000
+# The benchmark's own context goes to standard error: shown only when it failed.
 BENCH_ELF_DIR="$build/elf" BENCH_DISK0="$work/disk0" "$bench" --benchmark_format=csv --benchmark_repetitions=3 \
-    --benchmark_report_aggregates_only=true 2>/dev/null |
-  awk -F, -v budget="$budget_ns" -f "$here"/budget.awk
+    --benchmark_report_aggregates_only=true 2>"$work/errors" |
+  awk -F, -v budget="$budget_ns" -f "$here"/budget.awk || { cat "$work/errors" >&2; exit 1; }

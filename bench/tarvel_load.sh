@@ -4,7 +4,7 @@
 # milliseconds of each (the two alternating within each round), their ratio (goal: within 3x), and the catalogue's
 # memory (goal: under 8 MB).
 # Usage: bench/tarvel_load.sh [BUILD_DIR] [ROUNDS]     (default build, 7)
-set -eu
+set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 rounds=${2:-7}

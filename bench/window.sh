@@ -32,8 +32,9 @@ run_once() {
   PHONESIM_WINDOW_INPUT="$work/$input" SHOTS="$work" BUILD="$build" "${x[@]}" "$here/../demo/window.sh" "$@" \
     > "$work/log" 2> "$work/err" || { echo "window failed" >&2; cat "$work/err" >&2; exit 1; }
   local figures sound underruns
-  figures=$(grep 'phonesim: window:' "$work/err")
-  sound=$(grep -Eo 'window sound .*' "$work/log")
+  # A window that did not open, or closed without its figures, measured nothing.
+  figures=$(grep 'phonesim: window:' "$work/err") && sound=$(grep -Eo 'window sound .*' "$work/log") ||
+    { echo "window.sh: the window of $name gave no figures" >&2; cat "$work/err" >&2; exit 1; }
   underruns=$(grep -c ' underrun ' "$work/log" || true)
   # "phone work A ms mean, B ms worst; drawing C ms mean, D ms worst; ...; N frames took more"
   echo "$figures" | awk -v name="$name" -v sound="$sound" -v underruns="$underruns" '

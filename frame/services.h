@@ -1,5 +1,6 @@
-// Named firmware services shared by every deliverable. Screens, sound and the devices of single deliverables have
-// their own headers beside this one (services_screens.h, services_sound.h, services_device.h).
+// Named firmware services shared by every deliverable. Screens and sound have their own headers beside this one
+// (services_screens.h, services_sound.h); the devices of a single deliverable are in its own folder
+// (cpu_governor/clock_services.h).
 #pragma once
 
 #include "frame/firmware.h"
@@ -70,6 +71,8 @@ inline void ws_2str(const WideText* ws, char* out, std::size_t max) { service(0x
 inline void str_2ws(WideText* ws, const char* text, std::size_t max) { service(0x16C, ws, text, max); }
 
 /* timers */
+// Phone time: the firmware's timers count 216 ticks a second.
+constexpr long kTicksPerSecond = 216;
 inline void start_timer(Timer* timer, long ticks, TimerProc procedure) { service(0x4D, timer, ticks, procedure); }
 inline void stop_timer(Timer* timer) { service(0x18C, timer); }
 

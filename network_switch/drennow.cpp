@@ -43,7 +43,7 @@ constexpr fw::word kSubWhoRuns = 2;
 // The data word of a request that no running instance has answered.
 constexpr std::int32_t kNobody = -1;
 // One second of phone time between echoes.
-constexpr long kEchoTicks = 216;
+constexpr long kEchoTicks = fw::kTicksPerSecond;
 
 // Each instance's own copy: its address, not its text, tells an instance its own request.
 const char ipc_my_name[32] = "Sorvald";

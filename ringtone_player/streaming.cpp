@@ -14,12 +14,6 @@ namespace {
 // The melody player's own numbers for an IMA ADPCM image, passed as they are.
 constexpr unsigned kImaImageKind = 17;
 constexpr unsigned kPlayFlags = 0xFFFF;
-constexpr fw::word kControlPlaying = 128;
-constexpr std::ptrdiff_t kControlWordOffset = -112 / 4;
-// Parameter block words: the player's read address, the end of the ring, and one cleared on each first-half refill.
-constexpr std::size_t kReadAddressWord = 7;
-constexpr std::size_t kRingEndWord = 8;
-constexpr std::size_t kFirstHalfWord = 11;
 
 constexpr std::size_t kRateOffset = 24;
 constexpr long kFirstRefillTicks = 32;
@@ -33,8 +27,8 @@ enum : std::uint8_t { kFirstHalfDue = 0, kSecondHalfDue = 1, kRingUnknown = 2 };
 unsigned err;
 const std::uint8_t* MP3Bufpos;
 int bytesLeft;
-MP3Decoder* decoder;
-MP3FrameInfo mp3FrameInfo;
+fw::MP3Decoder* decoder;
+fw::MP3FrameInfo mp3FrameInfo;
 std::uint32_t samplesize;
 std::uint8_t channels;
 std::uint32_t framepos;
@@ -51,7 +45,7 @@ void put_le32(std::uint8_t* at, std::uint32_t value) {
 // Moves the input position to the next sync word. With none in the buffer, all but its last byte (which may be the
 // first half of one) are dropped.
 void skip_to_sync() {
-  int offset = MP3FindSyncWord(MP3Bufpos, bytesLeft);
+  int offset = fw::MP3FindSyncWord(MP3Bufpos, bytesLeft);
   if (offset < 0) offset = bytesLeft > 0 ? bytesLeft - 1 : 0;
   MP3Bufpos += offset;
   bytesLeft -= offset;
@@ -65,15 +59,15 @@ bool decode_next_frame(std::int16_t* out) {
   for (;;) {
     if (bytesLeft < kLowWater && !file_read) ReadMp3File();
     skip_to_sync();
-    const int result = MP3Decode(decoder, &MP3Bufpos, &bytesLeft, out, 0);
-    if (result == kMp3InvalidFrameHeader) {
+    const int result = fw::MP3Decode(decoder, &MP3Bufpos, &bytesLeft, out, 0);
+    if (result == fw::kMp3InvalidFrameHeader) {
       if (bytesLeft > 0) {
         ++MP3Bufpos;
         --bytesLeft;
       } else if (file_read) {
         return false;
       }
-    } else if (result == kMp3InputUnderflow) {
+    } else if (result == fw::kMp3InputUnderflow) {
       if (file_read) return false;
     } else {
       return true;
@@ -109,7 +103,7 @@ std::int16_t ima_step;
 std::uint8_t Playing;
 fw::Timer timer;
 
-fw::word& control_word() { return WaveParameters[kControlWordOffset]; }
+fw::word& control_word() { return *(WaveParameters - fw::kPlayerControlWordsBefore); }
 
 namespace {
 constexpr std::size_t kWaveAllocation = 1014;
@@ -126,8 +120,8 @@ void AllocateStreamBuffers() {
 }
 
 void FreeStreamBuffers() {
-  // The decoder's working memory is the library's own: it goes with the buffers, not with the image.
-  xmp3_FreeBuffers();
+  // The decoder is the phone's: its instance goes with the buffers.
+  fw::xmp3_FreeBuffers();
   for (void* block : {static_cast<void*>(MP3Buf), static_cast<void*>(framebuf), static_cast<void*>(Wavebuf),
                       static_cast<void*>(imabuff), static_cast<void*>(wave)})
     fw::mfree(block);
@@ -163,7 +157,7 @@ void Mp3Init() {
   bytesLeft = got > 0 ? got : 0;
   MP3EOF = 0;
   file_read = false;
-  decoder = xmp3_AllocateBuffers();
+  decoder = fw::xmp3_AllocateBuffers();
   MP3Bufpos = MP3Buf;
 
   fw::mfree(framebuf);
@@ -173,7 +167,7 @@ void Mp3Init() {
   fw::mfree(Wavebuf);
   framebuf = nullptr;
   Wavebuf = nullptr;
-  MP3GetLastFrameInfo(decoder, &mp3FrameInfo);
+  fw::MP3GetLastFrameInfo(decoder, &mp3FrameInfo);
   samplesize = static_cast<std::uint32_t>(mp3FrameInfo.outputSamps);
   channels = static_cast<std::uint8_t>(mp3FrameInfo.nChans);
 
@@ -247,7 +241,7 @@ void PlayCurrent() {
   Playing = 1;
   currbuf = kRingUnknown;
   fill_blocks(imabuff, kHeaderBytes, kHeaderBytes + kHalfBytes);
-  control_word() = kControlPlaying;
+  control_word() = fw::kPlayerControlPlaying;
   // The player cannot play at no rate: a file that never played keeps the header's own.
   if (samplerate != 0) put_le32(imabuff + kRateOffset, samplerate);
   fw::play_melody(kImaImageKind, imabuff, kImageBytes, kPlayFlags);
@@ -263,13 +257,13 @@ void PB(fw::Timer*) {
   }
   if (currbuf == kRingUnknown) {
     currbuf = kSecondHalfDue;
-    buffer = reinterpret_cast<std::uint8_t*>(WaveParameters[kRingEndWord] - kRingBytes);
+    buffer = reinterpret_cast<std::uint8_t*>(WaveParameters[fw::kPlayerRingEndWord] - kRingBytes);
   }
   const auto read_offset =
-      static_cast<std::intptr_t>(WaveParameters[kReadAddressWord] - reinterpret_cast<fw::word>(buffer));
+      static_cast<std::intptr_t>(WaveParameters[fw::kPlayerReadAddressWord] - reinterpret_cast<fw::word>(buffer));
   bool refilled = false;
   if (currbuf == kFirstHalfDue && read_offset > static_cast<std::intptr_t>(kHalfBytes)) {
-    WaveParameters[kFirstHalfWord] = 0;
+    WaveParameters[fw::kPlayerFirstHalfWord] = 0;
     fill_blocks(buffer, 0, kHalfBytes);
     currbuf = kSecondHalfDue;
     refilled = true;

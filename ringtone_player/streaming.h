@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "frame/firmware.h"
-#include "ringtone_player/mp3_decoder.h"
 
 namespace tolvane {
 
@@ -39,8 +38,7 @@ extern std::int16_t ima_step;
 extern std::uint8_t Playing;
 extern fw::Timer timer;
 
-// The player's control word: 128 while a play-through plays, 0 when it stops. It lies 112 bytes (28 of the
-// phone's words) before the parameter block.
+// The player's control word (frame/services_sound.h), before the parameter block.
 fw::word& control_word();
 
 // The buffers a call's playing works in: `imabuff` (with the WAVE header copied in), `wave`, `MP3Buf`,

@@ -20,10 +20,6 @@ constexpr auto kRefused = cp::cp1251("Ну и зачем ты меня запу�
 constexpr char kCallMode = '3';
 constexpr char kStandaloneMode = 'G';
 
-// The firmware words that hold the address of the player's parameter block, by phone family.
-constexpr std::uint32_t kParametersX65 = 0xA0FD426C;
-constexpr std::uint32_t kParametersC75 = 0xA10E426C;
-
 // The firmware's key events and numbers, signals and light levels, passed as they are.
 constexpr int kKeyReleased = 404;
 constexpr int kStopKey = 4;
@@ -150,7 +146,7 @@ FRAME_MAIN(const char*, const char* argument) {
     fw::set_profile(static_cast<std::uint8_t>(SilentProfile - 1));
     profile_switched = true;
   }
-  WaveParameters = reinterpret_cast<fw::word*>(fw::read_firmware_word(x75 == 0 ? kParametersX65 : kParametersC75));
+  WaveParameters = reinterpret_cast<fw::word*>(fw::read_firmware_word(x75 == 0 ? fw::kPlayerParametersX65 : fw::kPlayerParametersC75));
   AllocateStreamBuffers();
   if (!lol) filename[length - 1] = 0;
   fw::queue(PlayCurrent);

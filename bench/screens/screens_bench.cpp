@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/bench_setup.h"
 #include "frame/services_screens.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/screens/screens.h"
@@ -14,19 +15,20 @@ namespace {
 
 using phonesim::Phone;
 
-// A phone with ScreenProbe's menu of `items` open; the probe's images are where BENCH_ELF_DIR says.
+phonesim::Ui& ui_of(Phone& phone) { return *static_cast<phonesim::Ui*>(phone.screens()); }
+
+// A phone with ScreenProbe's menu of `items` open; the probe is in the folder BENCH_PROBE_DIR names.
 std::unique_ptr<Phone> probe_phone(const char* items) {
   Phone::Options options;
-  if (const char* dir = std::getenv("BENCH_ELF_DIR")) options.elf_dir = dir;
+  if (const char* dir = std::getenv("BENCH_PROBE_DIR")) options.elf_dir = dir;
   auto phone = std::make_unique<Phone>(options);
   phone->log.set_quiet(true);
   phonesim::attach_screens(*phone);
-  phone->start("ScreenProbe", std::string(items));
+  require_setup(phone->start("ScreenProbe", std::string(items)) && !phone->faulted(), "ScreenProbe not placed");
   phone->run(1);
+  require_setup(ui_of(*phone).top() != nullptr, "ScreenProbe opened no screen");
   return phone;
 }
-
-phonesim::Ui& ui_of(Phone& phone) { return *static_cast<phonesim::Ui*>(phone.screens()); }
 
 void tap(Phone& phone, int key) {
   phone.key(fw::kKeyPressed, key);

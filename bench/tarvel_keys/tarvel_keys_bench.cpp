@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/bench_setup.h"
 #include "frame/services_screens.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/screens/screens.h"
@@ -22,8 +23,9 @@ std::unique_ptr<Phone> tarvel_phone() {
   auto phone = std::make_unique<Phone>(options);
   phone->log.set_quiet(true);
   phonesim::attach_screens(*phone);
-  phone->start("Tarvel", std::nullopt);
+  require_setup(phone->start("Tarvel", std::nullopt) && !phone->faulted(), "Tarvel not placed");
   phone->run(1);
+  require_setup(static_cast<phonesim::Ui*>(phone->screens())->top() != nullptr, "Tarvel opened no patch list");
   return phone;
 }
 

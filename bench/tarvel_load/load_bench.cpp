@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_setup.h"
 #include "frame/services.h"
 #include "patch_editor/model/catalogue.h"
 #include "patch_editor/model/description_reader.h"
@@ -44,10 +45,7 @@ long readFiles() {
 }
 
 void loadCatalogue() {
-  if (getAllPatchData() != kLoaded) {
-    std::fprintf(stderr, "the description was not read\n");
-    std::exit(1);
-  }
+  require_setup(getAllPatchData() == kLoaded, "the description was not read");
   freeCatalogue();
   patch_n = 0;
 }
@@ -67,6 +65,7 @@ int main(int argc, char** argv) {
   const int repeat = argc > 3 ? std::atoi(argv[3]) : 10;
 
   ptc_buf = static_cast<std::uint8_t*>(fw::malloc(kSettingsImageSize));
+  require_setup(ptc_buf != nullptr, "no memory for the settings image");
   if (mode == "memory") {
     // The memory the model holds: every allocation of the firmware counted by its requested size.
   std::map<fw::word, std::size_t> blocks;
@@ -89,7 +88,7 @@ int main(int argc, char** argv) {
 
     const std::size_t before = held;
     const std::size_t blocksBefore = blocks.size();
-    getAllPatchData();
+    require_setup(getAllPatchData() == kLoaded, "the description was not read");
     std::size_t items = 0;
     for (PatchConfig* p = ptcfgtop; p; p = p->next)
       for (PatchItem* i = p->root.items; i; i = i->next) ++items;
@@ -99,6 +98,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   long sink = 0;
+  // The files must be there to be read: a pass over none would time nothing.
+  require_setup(mode != "read" || readFiles() > 0, "the description and settings files were not read");
   // Processor time of this process: the machine is shared, and both passes are work of the processor once the
   // files are in the host's cache.
   const std::clock_t start = std::clock();

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "frame/services.h"
 #include "phonesim/core/codepages.h"
+#include "phonesim/core/hex.h"
 #include "phonesim/core/service_groups.h"
 #include "phonesim/trace/trace.h"
 
@@ -45,6 +47,13 @@ void install_fault_handlers() {
   for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, kOverTime}) sigaction(signal, &action, nullptr);
 }
 
+// A zero-terminated copy of `text` in the firmware's memory, where deliverables may read it; null when none is left.
+char* copy_to_firmware(Phone& phone, const std::string& text) {
+  auto* copy = static_cast<char*>(phone.firmware_alloc(text.size() + 1));
+  if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
 const char* signal_text(int signal) {
   switch (signal) {
     case SIGSEGV: return "memory access out of bounds";
@@ -54,12 +63,6 @@ const char* signal_text(int signal) {
     case kOverTime: return "does not return (endless loop?)";
     default: return "crash";
   }
-}
-
-std::string hex(fw::word value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%lX", static_cast<unsigned long>(value));
-  return text;
 }
 
 }  // namespace
@@ -123,7 +126,6 @@ Phone::~Phone() {
 }
 
 Phone& Phone::current() { return *the_phone; }
-bool Phone::exists() { return the_phone != nullptr; }
 
 void Phone::register_services() {
   register_memory_services(*this);
@@ -305,13 +307,8 @@ bool Phone::start(const std::string& name, const std::optional<std::string>& arg
     return false;
   }
   // The loader's texts lie in the phone's memory while main runs.
-  auto phone_text = [this](const std::string& text) {
-    auto* copy = static_cast<char*>(firmware_alloc(text.size() + 1));
-    if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-  };
-  char* name_text = phone_text(name);
-  char* argument_text = argument ? phone_text(from_utf8(*argument)) : nullptr;
+  char* name_text = copy_to_firmware(*this, name);
+  char* argument_text = argument ? copy_to_firmware(*this, from_utf8(*argument)) : nullptr;
   int result = 0;
   guest(image, [&] { result = image->call(image->main, {address_of(name_text), address_of(argument_text)}); });
   firmware_free(name_text);
@@ -351,10 +348,7 @@ void Phone::type(const std::u16string& text) {
 void Phone::send_from_outside(int message, word submessage, word number, const std::optional<std::string>& text) {
   if (text) {
     // The text lives as long as the phone: receivers may keep reading it.
-    const std::string phone_text = from_utf8(*text);
-    auto* copy = static_cast<char*>(firmware_alloc(phone_text.size() + 1));
-    if (copy) std::memcpy(copy, phone_text.c_str(), phone_text.size() + 1);
-    number = address_of(copy);
+    number = address_of(copy_to_firmware(*this, from_utf8(*text)));
   }
   tasks.broadcast(message, submessage, number);
   scheduler.drain();
@@ -366,8 +360,7 @@ void Phone::set_date(std::int64_t unix_seconds) {
 }
 
 std::int64_t Phone::phone_seconds() const {
-  constexpr std::uint64_t kTicksPerSecond = 216;
-  return date_base_ + static_cast<std::int64_t>((scheduler.now() - date_tick_) / kTicksPerSecond);
+  return date_base_ + static_cast<std::int64_t>((scheduler.now() - date_tick_) / fw::kTicksPerSecond);
 }
 
 void Phone::declare_entry(std::uint32_t address, const std::string& text, const std::string& name) {
@@ -379,8 +372,8 @@ void Phone::quit() {
   tasks.close_all();
   scheduler.drain();
   // Give queued last procedures and closing timers a minute of phone time.
-  constexpr std::uint64_t kQuitTicks = 216 * 60;
-  for (std::uint64_t waited = 0; !images.empty() && waited < kQuitTicks; waited += 216) run(216);
+  constexpr std::uint64_t kSecond = fw::kTicksPerSecond;
+  for (std::uint64_t waited = 0; !images.empty() && waited < 60 * kSecond; waited += kSecond) run(kSecond);
   while (!images.empty()) {
     Image* image = images.all().front().get();
     if (!image->stopped && tasks.has_tasks(image)) stop_image(image, "task did not close");

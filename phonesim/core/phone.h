@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/device_words.h"
 #include "frame/firmware.h"
 #include "phonesim/core/disks.h"
 #include "phonesim/core/fault.h"
@@ -54,7 +55,6 @@ class Args {
   word operator[](unsigned i) const { return i < count_ ? words_[i] : 0; }
   std::int32_t i32(unsigned i) const { return static_cast<std::int32_t>((*this)[i]); }
   std::uint32_t u32(unsigned i) const { return static_cast<std::uint32_t>((*this)[i]); }
-  unsigned count() const { return count_; }
   unsigned number() const { return number_; }
   // A zero-terminated 8-bit text the service reads; a bad address is a fault.
   const char* text(unsigned i) const;
@@ -106,8 +106,8 @@ class Screens {
 // What the phone's devices show; the log and the window read it.
 struct Devices {
   int profile = 0;
-  std::uint16_t battery = 100;
-  std::uint32_t status = 0;
+  fw::BatteryLevel battery = 100;
+  fw::StatusWord status = 0;
   std::uint32_t load = 0;
   bool clock_high = true;
   enum class Call { none, ringing, active } call = Call::none;
@@ -133,7 +133,6 @@ class Phone {
   Phone& operator=(const Phone&) = delete;
 
   static Phone& current();
-  static bool exists();
 
   // ---- for frontends
  private:
@@ -254,7 +253,7 @@ class Phone {
   void watch();
 
  public:
-  // Used by the fault handler only.
+  // Armed by guest around deliverable code; the fault handler jumps back through them.
   sigjmp_buf jump_;
   volatile int guest_depth_ = 0;
   volatile int signal_ = 0;

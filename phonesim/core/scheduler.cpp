@@ -29,12 +29,6 @@ void Scheduler::drain() {
   }
 }
 
-bool Scheduler::next_due(std::uint64_t& tick) const {
-  if (due_.empty()) return false;
-  tick = due_.begin()->first.first;
-  return true;
-}
-
 void Scheduler::advance(std::uint64_t ticks, const std::function<bool()>& stop) {
   const std::uint64_t target = now_ + ticks;
   auto stopped = [&] { return stop && stop(); };

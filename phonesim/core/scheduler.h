@@ -40,8 +40,6 @@ class Scheduler {
   // Advances by `ticks`, running everything due on the way. A `stop` that turns true halts time at the tick of
   // the work that made it so (a script that has already failed).
   void advance(std::uint64_t ticks, const std::function<bool()>& stop = nullptr);
-  // The tick of the next timed thing, if any.
-  bool next_due(std::uint64_t& tick) const;
 
  private:
   std::uint64_t now_ = 0;

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <memory>
 
+#include "frame/device_words.h"
+#include "phonesim/core/hex.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/core/service_groups.h"
 
@@ -14,12 +16,6 @@ namespace {
 // The clock values the firmware reports for its two rates.
 constexpr word kLowClock = 26;
 constexpr word kHighClock = 104;
-
-std::string hex8(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
 
 void set_clock(Phone& p, bool high) {
   if (p.devices.clock_high == high) return;
@@ -51,9 +47,9 @@ void register_device_services(Phone& phone) {
   // The battery and status fields are the firmware's, read in place: copied into the phone's memory before
   // deliverable code runs.
   struct Fields {
-    std::uint16_t battery;
+    fw::BatteryLevel battery;
     std::uint16_t reserved;
-    std::uint32_t status;
+    fw::StatusWord status;
   };
   auto fields = std::make_shared<Fields*>(nullptr);
   auto publish = [&phone, fields] {
@@ -67,8 +63,8 @@ void register_device_services(Phone& phone) {
     return phone.address_of(*fields) + offset;
   };
   phone.before_guest.push_back(publish);
-  phone.add_slot(0xC8, [field] { return field(offsetof(Fields, battery)); });
-  phone.add_slot(0xD3, [field] { return field(offsetof(Fields, status)); });
+  phone.add_slot(fw::kBatterySlot, [field] { return field(offsetof(Fields, battery)); });
+  phone.add_slot(fw::kStatusSlot, [field] { return field(offsetof(Fields, status)); });
   phone.add_service(0x5D, [](Phone& p, const Args&) { return word{p.devices.load}; });
   phone.add_service(0x5C, [](Phone& p, const Args&) { return p.devices.clock_high ? kHighClock : kLowClock; });
   phone.add_service(0x221, [](Phone& p, const Args&) {
@@ -84,12 +80,12 @@ void register_device_services(Phone& phone) {
   });
   phone.add_service(fw::kReadFirmwareWord, [](Phone& p, const Args& a) {
     auto word_at = p.firmware_words.find(a.u32(0));
-    if (word_at == p.firmware_words.end()) p.fail("read of firmware address " + hex8(a.u32(0)));
+    if (word_at == p.firmware_words.end()) p.fail("read of firmware address " + hex(a.u32(0), 8));
     return word_at->second();
   });
   phone.add_service(fw::kEnterAddress, [](Phone& p, const Args& a) {
     auto entry = p.entries.find(a.u32(0));
-    if (entry == p.entries.end()) p.fail("jump to undeclared address " + hex8(a.u32(0)));
+    if (entry == p.entries.end()) p.fail("jump to undeclared address " + hex(a.u32(0), 8));
     p.log.event("entry " + entry->second.text + " " + entry->second.name);
     return word{0};
   });

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "frame/services.h"
 #include "phonesim/core/codepages.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/core/service_groups.h"
@@ -50,7 +51,7 @@ void register_task_services(Phone& phone) {
   phone.add_slot(0x106, [&phone] { return phone.tasks.root_address(); });
   phone.add_service(0x100, [](Phone& p, const Args& a) {
     const int message = static_cast<std::int16_t>(a[1]);
-    if (a.u32(0) != 0x4209) p.fail("message to an unknown process");
+    if (a.u32(0) != fw::kBroadcastProcess) p.fail("message to an unknown process");
     p.log.event("send " + std::to_string(message) + " " + std::to_string(a.u32(2)) + " " +
                 describe_data(p, a, message, a[3]));
     p.tasks.broadcast(message, a[2], a[3]);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "phonesim/core/codepages.h"
+#include "phonesim/core/hex.h"
 
 namespace phonesim {
 
@@ -188,9 +189,7 @@ Screen& Ui::by_gui(fw::word gui) {
   for (const auto* list : {&stack_, &closing_})
     for (const auto& screen : *list)
       if (screen->gui == gui) return *screen;
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%lX", static_cast<unsigned long>(gui));
-  phone_.fail(std::string("no open screen ") + text);
+  phone_.fail("no open screen " + hex(gui));
 }
 
 // The firmware's own memory is not the deliverables' heap: a failure injected into their allocations never hits it.

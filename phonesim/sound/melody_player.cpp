@@ -2,18 +2,17 @@
 
 #include <cstring>
 
+#include "frame/services.h"
 #include "phonesim/sound/ima_decoder.h"
 
 namespace phonesim {
 
 namespace {
 
-constexpr std::uint64_t kTicksPerSecond = 216;
+constexpr std::uint64_t kTicksPerSecond = fw::kTicksPerSecond;
 // How often the player takes what is due: a block lasts 2.3 ticks at 48 kHz and 13.6 at 8 kHz.
 constexpr std::uint64_t kStepTicks = 4;
 constexpr std::size_t kHeaderBytes = 60;
-constexpr std::size_t kReadAddressWord = 7;
-constexpr std::size_t kRingEndWord = 8;
 // Blocks the player has taken carry this in their fourth byte, which every encoder writes as 0: a block that still
 // carries it when the player comes round again was not refilled in time. Nothing but the player reads that byte.
 constexpr std::uint8_t kTakenMark = 0xFF;
@@ -63,8 +62,8 @@ void MelodyPlayer::start(Image* owner, word address, std::uint8_t* image, std::s
   start_tick_ = phone_.scheduler.now();
   taken_ = 0;
   starved_ = false;
-  set(kControlWords + kRingEndWord, address + bytes);
-  set(kControlWords + kReadAddressWord, ring_address_);
+  set(kControlWords + fw::kPlayerRingEndWord, address + bytes);
+  set(kControlWords + fw::kPlayerReadAddressWord, ring_address_);
   // Only the first half comes filled with the image; the rest must be refilled before the player gets there.
   for (std::size_t b = ring_blocks_ / 2; b < ring_blocks_; ++b) ring_[b * kImaBlockBytes + kMarkByte] = kTakenMark;
   phone_.log.event("player start " + std::to_string(rate_) + " " + std::to_string(le(image + 22, 2)) + " " +
@@ -84,7 +83,7 @@ void MelodyPlayer::step() {
   }
   const std::uint64_t due = (phone_.scheduler.now() - start_tick_) * rate_ / (kTicksPerSecond * kImaBlockSamples);
   while (taken_ <= due) take_block(taken_++);
-  set(kControlWords + kReadAddressWord, ring_address_ + (due % ring_blocks_) * kImaBlockBytes);
+  set(kControlWords + fw::kPlayerReadAddressWord, ring_address_ + (due % ring_blocks_) * kImaBlockBytes);
   next_ = phone_.scheduler.at(kStepTicks, nullptr, [this] { step(); });
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "frame/services_sound.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/sound/wav_writer.h"
 
@@ -23,9 +24,8 @@ class MelodyPlayer {
   void image_gone(Image* image);
 
  private:
-  // The control word lies 28 words before the block (112 bytes on the phone); the block has 16 words. They lie in
-  // the phone's memory, in the layout of its images' words.
-  static constexpr std::size_t kControlWords = 28;
+  // The control word and the block (16 words) lie in the phone's memory, in the layout of its images' words.
+  static constexpr std::size_t kControlWords = fw::kPlayerControlWordsBefore;
   static constexpr std::size_t kBlockWords = 16;
 
   word get(std::size_t index);

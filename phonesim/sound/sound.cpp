@@ -2,18 +2,11 @@
 
 #include <memory>
 
+#include "frame/services_sound.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/sound/melody_player.h"
 
 namespace phonesim {
-
-namespace {
-
-// Where each family's firmware keeps the address of the melody player's parameter block.
-constexpr std::uint32_t kParametersX65 = 0xA0FD426C;
-constexpr std::uint32_t kParametersC75 = 0xA10E426C;
-
-}  // namespace
 
 void attach_sound(Phone& phone) {
   register_decoder_services(phone);
@@ -23,7 +16,7 @@ void attach_sound(Phone& phone) {
     player->start(p.caller(), a[1], a.ptr<std::uint8_t>(1, bytes), bytes);
     return word{0};
   });
-  const std::uint32_t fixed = phone.options().family == "C75" ? kParametersC75 : kParametersX65;
+  const std::uint32_t fixed = phone.options().family == "C75" ? fw::kPlayerParametersC75 : fw::kPlayerParametersX65;
   phone.firmware_words[fixed] = [player] { return player->parameter_block(); };
   phone.on_image_gone.push_back([player](Image* image) { player->image_gone(image); });
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "frame/device_words.h"
+#include "frame/services_sound.h"
+
 namespace phonesim {
 
 namespace {
@@ -111,12 +114,18 @@ constexpr ServiceShape kShapes[] = {
     {0x221, "set_clock_low", "d=d"},
     {0x222, "set_clock_high", "d=d"},
     {0x296, "profile_name", "dwd=d"},
+    // The phone's MPEG audio decoder, under the project's own numbers.
+    {fw::kDecoderAllocate, "xmp3_AllocateBuffers", "=p"},
+    {fw::kDecoderFindSync, "MP3FindSyncWord", "pd=d"},
+    {fw::kDecoderDecode, "MP3Decode", "ppppd=d"},
+    {fw::kDecoderFrameInfo, "MP3GetLastFrameInfo", "pp=d"},
+    {fw::kDecoderFree, "xmp3_FreeBuffers", "=d"},
     // Slots: words the firmware keeps, read through the same door.
     {0x8014, "malloc_address", "=p"},
     {0x8015, "mfree_address", "=p"},
     {0x8106, "task_root", "=p"},
-    {0x80C8, "battery_address", "=p"},
-    {0x80D3, "status_address", "=p"},
+    {0x8000 | fw::kBatterySlot, "battery_address", "=p"},
+    {0x8000 | fw::kStatusSlot, "status_address", "=p"},
     {0x8188, "screen_width", "=d"},
     {0x8189, "screen_height", "=d"},
     {0x818A, "header_height", "=d"},

@@ -1,10 +1,10 @@
 #include "phonesim/trace/trace.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 #include "phonesim/core/codepages.h"
+#include "phonesim/core/hex.h"
 #include "phonesim/core/log.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/core/wide_text.h"
@@ -16,12 +16,6 @@ namespace {
 
 // Enough of a path or a message to recognise it; a text that goes on is cut with "...".
 constexpr std::size_t kTextLimit = 200;
-
-std::string hex(std::uint64_t value, int digits = 1) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*" PRIX64, digits, value);
-  return text;
-}
 
 // A text on one line of the log: control characters (a pop-up's line break, a zero a format put in) as \xNN.
 std::string shown_text(const std::string& utf8) {
@@ -99,8 +93,9 @@ std::string Trace::line(unsigned number, const fw::word* args, unsigned count, f
 
 void Trace::after(unsigned number, const fw::word* args, unsigned count, fw::word result) {
   // Reading a firmware word and entering a firmware address are a load and a jump on the phone, not services;
-  // the desk passes them through the door under numbers above every service's.
-  if (number >= fw::kReadFirmwareWord) return;
+  // the desk passes them through the door under numbers of their own. The decoder's numbers, above them, are
+  // services on both processors and show.
+  if (number == fw::kReadFirmwareWord || number == fw::kEnterAddress) return;
   log_.event(line(number, args, count, result));
 }
 

@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+#include "frame/services.h"
+
 namespace phonesim::window {
 
 class PhoneClock {
  public:
-  static constexpr double kTicksPerSecond = 216;
-  // A desk that stalled longer than this (a suspended laptop) skips phone time rather than racing to catch up.
-  static constexpr std::uint64_t kMostCatchUp = 216;
+  static constexpr double kTicksPerSecond = fw::kTicksPerSecond;
+  // A desk that stalled longer than a second (a suspended laptop) skips phone time rather than racing to catch up.
+  static constexpr std::uint64_t kMostCatchUp = fw::kTicksPerSecond;
 
   // The phone stands at `tick` when the desk's clock reads `seconds`; a debugger has held it `held` seconds so far.
   void start(std::uint64_t tick, double seconds, double held);

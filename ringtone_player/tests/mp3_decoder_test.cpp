@@ -1,4 +1,4 @@
-#include "ringtone_player/mp3_decoder.h"
+#include "phonesim/sound/mp3_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,12 @@
 
 #include "ringtone_player/tests/fixtures.h"
 
-namespace tolvane {
+namespace phonesim {
 namespace {
 
-TEST(MP3FindSyncWord, FindsTheFirstElevenSetBits) {
+using tolvane::testing::fixture;
+
+TEST(FindSyncWord, FindsTheFirstElevenSetBits) {
   struct Case {
     std::vector<std::uint8_t> bytes;
     int offset;
@@ -24,11 +26,11 @@ TEST(MP3FindSyncWord, FindsTheFirstElevenSetBits) {
       {{}, -1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MP3FindSyncWord(c.bytes.data(), static_cast<int>(c.bytes.size())), c.offset);
+    EXPECT_EQ(find_sync_word(c.bytes.data(), static_cast<int>(c.bytes.size())), c.offset);
 }
 
-TEST(MP3Decode, RefusesWhatIsNoFrameAndTouchesNothing) {
-  MP3Decoder* decoder = xmp3_AllocateBuffers();
+TEST(Mp3Decoder, RefusesWhatIsNoFrameAndTouchesNothing) {
+  Mp3Decoder decoder;
   // Sync patterns that open no Layer III frame: Layer I, a bad bit rate, a reserved rate, free format, and a
   // header whose next frame is not where it says.
   const std::vector<std::vector<std::uint8_t>> cases = {
@@ -39,46 +41,42 @@ TEST(MP3Decode, RefusesWhatIsNoFrameAndTouchesNothing) {
     const std::uint8_t* at = bytes.data();
     int left = static_cast<int>(bytes.size());
     std::int16_t out[4] = {7, 7, 7, 7};
-    EXPECT_EQ(MP3Decode(decoder, &at, &left, out, 0), kMp3InvalidFrameHeader);
+    EXPECT_EQ(decoder.decode(&at, &left, out), fw::kMp3InvalidFrameHeader);
     EXPECT_EQ(at, bytes.data());
     EXPECT_EQ(left, 2000);
     EXPECT_EQ(out[0], 7);
   }
-  MP3FrameInfo info;
-  MP3GetLastFrameInfo(decoder, &info);
-  EXPECT_EQ(info.samprate, 0) << "no Layer III frame yet";
-  xmp3_FreeBuffers();
+  EXPECT_EQ(decoder.last_frame().samprate, 0) << "no Layer III frame yet";
 }
 
 // Every frame of the file in turn, as the stream takes them.
 struct Decoded {
-  MP3FrameInfo info{};
+  fw::MP3FrameInfo info{};
   std::vector<std::int16_t> samples;
   int frames = 0;
 };
 Decoded decode_file(const std::string& bytes) {
   Decoded d;
-  MP3Decoder* decoder = xmp3_AllocateBuffers();
+  Mp3Decoder decoder;
   const auto* at = reinterpret_cast<const std::uint8_t*>(bytes.data());
   int left = static_cast<int>(bytes.size());
   for (;;) {
-    const int offset = MP3FindSyncWord(at, left);
+    const int offset = find_sync_word(at, left);
     if (offset < 0) break;
     at += offset;
     left -= offset;
-    std::int16_t out[kMaxFrameSamples];
-    const int result = MP3Decode(decoder, &at, &left, out, 0);
-    if (result == kMp3InvalidFrameHeader) {
+    std::int16_t out[fw::kMp3MaxFrameSamples];
+    const int result = decoder.decode(&at, &left, out);
+    if (result == fw::kMp3InvalidFrameHeader) {
       ++at;
       --left;
       continue;
     }
-    if (result == kMp3InputUnderflow) break;
-    MP3GetLastFrameInfo(decoder, &d.info);
+    if (result == fw::kMp3InputUnderflow) break;
+    d.info = decoder.last_frame();
     d.samples.insert(d.samples.end(), out, out + d.info.outputSamps);
     ++d.frames;
   }
-  xmp3_FreeBuffers();
   return d;
 }
 
@@ -88,7 +86,7 @@ double rms(const std::vector<std::int16_t>& s, std::size_t from) {
   return std::sqrt(sum / double(s.size() - from));
 }
 
-TEST(MP3Decode, DecodesEveryVersionToOneChannelAtItsOwnRate) {
+TEST(Mp3Decoder, DecodesEveryVersionToOneChannelAtItsOwnRate) {
   struct Case {
     const char* file;
     int rate;
@@ -99,7 +97,7 @@ TEST(MP3Decode, DecodesEveryVersionToOneChannelAtItsOwnRate) {
       {"music44.mp3", 44100, 0, 1152}, {"right_only.mp3", 22050, 1, 576}, {"mono16.mp3", 16000, 1, 576},
       {"mono8.mp3", 8000, 2, 576}};
   for (const Case& c : cases) {
-    const Decoded d = decode_file(testing::fixture(c.file));
+    const Decoded d = decode_file(fixture(c.file));
     ASSERT_GT(d.frames, 10) << c.file;
     EXPECT_EQ(d.info.samprate, c.rate) << c.file;
     EXPECT_EQ(d.info.version, c.version) << c.file;
@@ -112,13 +110,13 @@ TEST(MP3Decode, DecodesEveryVersionToOneChannelAtItsOwnRate) {
   }
 }
 
-TEST(MP3Decode, TakesTheLeftChannel) {
+TEST(Mp3Decoder, TakesTheLeftChannel) {
   // Left silent, right a loud tone.
-  const Decoded d = decode_file(testing::fixture("right_only.mp3"));
+  const Decoded d = decode_file(fixture("right_only.mp3"));
   EXPECT_LT(rms(d.samples, 0), 30);
-  const Decoded music = decode_file(testing::fixture("music44.mp3"));
+  const Decoded music = decode_file(fixture("music44.mp3"));
   EXPECT_GT(rms(music.samples, 0), 1000);
 }
 
 }  // namespace
-}  // namespace tolvane
+}  // namespace phonesim

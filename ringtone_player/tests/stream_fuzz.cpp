@@ -5,13 +5,18 @@
 #include <string>
 
 #include "frame/services.h"
+#include "phonesim/sound/sound.h"
 #include "phonesim/testing/test_phone.h"
 #include "ringtone_player/streaming.h"
 
 namespace {
 
 phonesim::testing::TestPhone& phone() {
-  static phonesim::testing::TestPhone* the_phone = new phonesim::testing::TestPhone;
+  static phonesim::testing::TestPhone* the_phone = [] {
+    auto* test_phone = new phonesim::testing::TestPhone;
+    phonesim::register_decoder_services(test_phone->phone());
+    return test_phone;
+  }();
   return *the_phone;
 }
 

@@ -7,15 +7,18 @@
 #include <vector>
 
 #include "frame/services.h"
+#include "phonesim/sound/sound.h"
 #include "phonesim/testing/test_phone.h"
 #include "ringtone_player/tests/fixtures.h"
 
 namespace tolvane {
 namespace {
 
-// The stream's input side on a phone: the file on the card, the buffers the call controller makes.
+// The stream's input side on a phone: the file on the card, the phone's decoder, the buffers the call controller
+// makes.
 class Stream : public ::testing::Test {
  protected:
+  Stream() { phonesim::register_decoder_services(card.phone()); }
   void SetUp() override { AllocateStreamBuffers(); }
   void TearDown() override {
     FreeMp3();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/services_sound.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/core/wide_text.h"
 
@@ -51,6 +52,22 @@ TEST(Trace, ShowsEachArgumentAsTheServiceTableSays) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(trace.line(c.number, c.args.data(), static_cast<unsigned>(c.args.size()), c.result), c.line);
+}
+
+// The decoder's calls are services on either processor and show. Reading a firmware word and entering a firmware
+// address are a load and a jump on the phone, which only the desk passes through the door: they never show.
+TEST(Trace, ShowsTheDecoderButNotTheDesksOwnWordsAndJumps) {
+  Phone phone({});
+  phone.log.set_quiet(true);
+  std::vector<std::string> lines;
+  phone.log.set_listener([&lines](const std::string& line) { lines.push_back(line); });
+  Trace trace(phone.log, phone);
+  const fw::word address = 0xA0FD426C;
+  trace.after(fw::kReadFirmwareWord, &address, 1, 0);
+  trace.after(fw::kEnterAddress, &address, 1, 0);
+  const fw::word none[1] = {};
+  trace.after(fw::kDecoderFree, none, 0, 0);
+  EXPECT_EQ(lines, std::vector<std::string>{"0 svc xmp3_FreeBuffers 0x10014 = 0"});
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "ringtone_player/mp3_decoder.h"
+#include "phonesim/sound/mp3_decoder.h"
 
 #include <mpg123.h>
 
 #include <cstring>
 
-namespace tolvane {
+namespace phonesim {
 
 namespace {
 
@@ -54,17 +54,6 @@ bool frame_at(const std::uint8_t* p, int count, Header& h) {
   return parse_header(p + h.frame_bytes, next) && next.version == h.version && next.rate_index == h.rate_index;
 }
 
-}  // namespace
-
-struct MP3Decoder {
-  mpg123_handle* handle = nullptr;
-  MP3FrameInfo last{};
-};
-
-namespace {
-
-MP3Decoder instance;
-
 bool open_stream(mpg123_handle* handle) {
   // Whole frames are fed one at a time, so each comes out as soon as it goes in; the encoder's info frame plays
   // as the silent frame it is, which keeps one output per input frame.
@@ -80,28 +69,31 @@ bool open_stream(mpg123_handle* handle) {
 
 void silence(std::int16_t* output, int samples) { std::memset(output, 0, sizeof(std::int16_t) * samples); }
 
+// Drops whatever the stream was fed; the formats and flags stay with the handle.
+void restart(mpg123_handle* handle) {
+  mpg123_close(handle);
+  mpg123_open_feed(handle);
+}
+
 }  // namespace
 
-MP3Decoder* xmp3_AllocateBuffers() {
-  if (instance.handle) {
-    mpg123_close(instance.handle);
-  } else {
-    instance.handle = mpg123_new(nullptr, nullptr);
+Mp3Decoder::Mp3Decoder() : handle_(mpg123_new(nullptr, nullptr)) {
+  if (handle_ && !open_stream(handle_)) {
+    mpg123_delete(handle_);
+    handle_ = nullptr;
   }
-  if (instance.handle && !open_stream(instance.handle)) {
-    mpg123_delete(instance.handle);
-    instance.handle = nullptr;
-  }
-  instance.last = {};
-  return &instance;
 }
 
-void xmp3_FreeBuffers() {
-  if (instance.handle) mpg123_delete(instance.handle);
-  instance = {};
+Mp3Decoder::~Mp3Decoder() {
+  if (handle_) mpg123_delete(handle_);
 }
 
-int MP3FindSyncWord(const std::uint8_t* buffer, int count) {
+void Mp3Decoder::clear() {
+  if (handle_) restart(handle_);
+  last_ = {};
+}
+
+int find_sync_word(const std::uint8_t* buffer, int count) {
   for (int i = 0; i + 1 < count; ++i) {
     const void* hit = std::memchr(buffer + i, 0xFF, static_cast<std::size_t>(count - 1 - i));
     if (!hit) return -1;
@@ -111,46 +103,41 @@ int MP3FindSyncWord(const std::uint8_t* buffer, int count) {
   return -1;
 }
 
-int MP3Decode(MP3Decoder* decoder, const std::uint8_t** input, int* bytes_left, std::int16_t* output, int) {
+int Mp3Decoder::decode(const std::uint8_t** input, int* bytes_left, std::int16_t* output) {
   Header h;
-  if (!frame_at(*input, *bytes_left, h)) return kMp3InvalidFrameHeader;
+  if (!frame_at(*input, *bytes_left, h)) return fw::kMp3InvalidFrameHeader;
   if (h.frame_bytes > *bytes_left) {
     silence(output, h.samples);
-    return kMp3InputUnderflow;
+    return fw::kMp3InputUnderflow;
   }
-  decoder->last = {h.bitrate, 1, h.sample_rate, 16, h.samples, 3, h.version};
-  if (!decoder->handle) {
+  last_ = {h.bitrate, 1, h.sample_rate, 16, h.samples, 3, h.version};
+  if (!handle_) {
     silence(output, h.samples);
     *input += h.frame_bytes;
     *bytes_left -= h.frame_bytes;
-    return kMp3FrameNotDecoded;
+    return fw::kMp3FrameNotDecoded;
   }
-  int result = mpg123_feed(decoder->handle, *input, static_cast<std::size_t>(h.frame_bytes));
+  int result = mpg123_feed(handle_, *input, static_cast<std::size_t>(h.frame_bytes));
   *input += h.frame_bytes;
   *bytes_left -= h.frame_bytes;
   off_t frame_number = 0;
   unsigned char* audio = nullptr;
   std::size_t bytes = 0;
   if (result == MPG123_OK) {
-    do result = mpg123_decode_frame(decoder->handle, &frame_number, &audio, &bytes);
+    do result = mpg123_decode_frame(handle_, &frame_number, &audio, &bytes);
     while (result == MPG123_NEW_FORMAT);
   }
   if (result != MPG123_OK || bytes == 0) {
     silence(output, h.samples);
     // A decoder that lost its way keeps what it was fed: start it afresh so nothing piles up.
-    if (result != MPG123_OK && result != MPG123_NEED_MORE) {
-      mpg123_close(decoder->handle);
-      mpg123_open_feed(decoder->handle);
-    }
-    return kMp3FrameNotDecoded;
+    if (result != MPG123_OK && result != MPG123_NEED_MORE) restart(handle_);
+    return fw::kMp3FrameNotDecoded;
   }
   const int got = static_cast<int>(bytes / sizeof(std::int16_t));
   const int taken = got < h.samples ? got : h.samples;
   std::memcpy(output, audio, sizeof(std::int16_t) * taken);
   silence(output + taken, h.samples - taken);
-  return kMp3Ok;
+  return fw::kMp3Ok;
 }
 
-void MP3GetLastFrameInfo(MP3Decoder* decoder, MP3FrameInfo* info) { *info = decoder->last; }
-
-}  // namespace tolvane
+}  // namespace phonesim

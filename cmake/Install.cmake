@@ -1,6 +1,6 @@
 # The kit as it installs (`cmake --install build --prefix P`) and as one Debian package (`cpack -G DEB` in the
 # build folder): phonesim, the frame's headers and sources, the phone's toolchain file and link script, the tools
-# that check an image while it is built, and the CMake package PhoneFrame.
+# that check an image while it is built, the CMake package PhoneFrame, and the example to start from.
 include(CMakePackageConfigHelpers)
 set(PHONEFRAME_VERSION 1.0.0)
 set(package_dir lib/cmake/PhoneFrame)
@@ -11,6 +11,7 @@ install(FILES ${frame_headers} DESTINATION include/phoneframe/frame)
 install(FILES ${CMAKE_SOURCE_DIR}/frame/resident.cpp ${CMAKE_SOURCE_DIR}/frame/settings_block.cpp
               ${CMAKE_SOURCE_DIR}/frame/release_image.cpp ${CMAKE_SOURCE_DIR}/frame/release_image_arm.S
         DESTINATION share/phoneframe/frame)
+install(DIRECTORY docs/example/ DESTINATION share/phoneframe/example)
 install(FILES cmake/PhoneFrameConfig.cmake cmake/ResidentApplication.cmake cmake/Frame.cmake
               cmake/PhonesimScenario.cmake
         DESTINATION ${package_dir})

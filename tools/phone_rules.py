@@ -52,7 +52,7 @@ LIBRARY_SERVICES = [
     (r"time|localtime|gmtime|mktime|gettimeofday|clock_gettime|strftime", "fw::get_date_time"),
     (r"sleep|usleep|nanosleep|clock", "fw::start_timer"),
     (r"exit|_exit|abort|atexit|__cxa_atexit|__aeabi_atexit",
-     "frame::close_instance to close the task, then fw::queue(frame::Killer) to free the image"),
+     "frame::close_instance to close the task; its close handler queues frame::Killer, which frees the image"),
     (r"__cxa_throw|__cxa_rethrow|__cxa_allocate_exception|__cxa_begin_catch|__cxa_end_catch|__gxx_personality_v0"
      r"|_Unwind_Resume|__cxa_call_unexpected", None),
     (r"__cxa_guard_acquire|__cxa_guard_release|__cxa_guard_abort",

@@ -30,7 +30,7 @@ set_tests_properties(kit.rules.configure PROPERTIES FIXTURES_REQUIRED kit_prefix
 
 # Each breach, and the message both builds must refuse it with (the line where the build keeps debug information).
 set(breaches
-  constructor "constructor\\.cpp: error: a global that needs code to start"
+  constructor "constructor\\.cpp(:[0-9]+)?: error: the global \\(anonymous namespace\\)::name needs code to start"
   no_main "error: no main: declare the entry with FRAME_MAIN"
   plain_main "plain_main\\.cpp: error: main is not declared with FRAME_MAIN"
   printf "printf\\.cpp(:[0-9]+)?: error: calls printf, which the phone has none of: use fw::show_msg"

@@ -65,7 +65,9 @@ function(phoneframe_desk_image name)
     PREFIX "" SUFFIX ".elf" OUTPUT_NAME ${name} NO_SONAME ON
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/elf
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_compile_options(${name} PRIVATE -Wno-main ${PHONEFRAME_CXX_RULES})
+  # One section per function and object, as on the phone: the rules' check names a global that needs code to start
+  # by the sections its initialiser refers to.
+  target_compile_options(${name} PRIVATE -Wno-main ${PHONEFRAME_CXX_RULES} -ffunction-sections -fdata-sections)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${name} PRIVATE -ffreestanding)
   endif()

@@ -100,7 +100,7 @@ class Input:
 
     def __init__(self, path, member):
         self.path, self.member = path, member
-        self.defined, self.undefined, self.hidden = set(), set(), set()
+        self.defined, self.undefined, self.hidden, self.objects = set(), set(), set(), set()
         self.constructors, self.initialisers = [], []
 
     def source(self):
@@ -134,6 +134,8 @@ def read_inputs(readelf, path):
             continue
         if kind == "FUNC" and OWN_INITIALISER.match(name):
             current.initialisers.append(name)
+        if kind == "OBJECT" and index != "UND":
+            current.objects.add(name)
         if index == "UND":
             current.undefined.add(name)
         elif bind in ("GLOBAL", "WEAK"):
@@ -141,6 +143,32 @@ def read_inputs(readelf, path):
             if visibility != "DEFAULT":
                 current.hidden.add(name)
     return [i for i in inputs if i.defined or i.undefined or i.constructors]
+
+
+def constructed_globals(readelf, item):
+    """The globals that the object's initialisers refer to: those that need the code, as far as the relocations of
+    the initialisers' own sections (one a function, as both builds compile) tell."""
+    output = subprocess.run([readelf, "-W", "-r", item.path], capture_output=True, text=True).stdout
+    member, in_initialiser, found = None, False, []
+    for line in output.splitlines():
+        header = re.match(r"^File: .*\((.*)\)$", line)
+        if header:
+            member = header.group(1)
+            continue
+        section = re.match(r"^Relocation section '\.rela?(\S*)'", line)
+        if section:
+            # Unoptimised, GCC's initialiser calls one more function, which does the work.
+            in_initialiser = bool(re.search(r"_GLOBAL__sub_I_|__static_initialization_and_destruction",
+                                            section.group(1)))
+            continue
+        fields = line.split()
+        if not in_initialiser or member != item.member or len(fields) < 5:
+            continue
+        target = re.sub(r"^\.(bss|data|data\.rel|data\.rel\.local|data\.rel\.ro|data\.rel\.ro\.local)\.", "",
+                        fields[4])
+        if target in item.objects and target not in found:
+            found.append(target)
+    return found
 
 
 def starts_with_code(item):
@@ -172,8 +200,9 @@ def shared_library_symbols(nm, path):
     return {line.split()[-1].split("@")[0] for line in output.splitlines() if line.split()}
 
 
-def source_lines(nm, inputs, names):
-    """Where each object refers to each of `names`: `file:line` from the debug information, where there is some."""
+def source_lines(nm, inputs, names, kinds):
+    """Where each object refers to (or defines) each of `names` as a symbol of one of nm's `kinds`: `file:line`
+    from the debug information, where there is some."""
     lines = {}
     for item in inputs:
         output = subprocess.run([nm, "-l", "-A", item.path], capture_output=True, text=True).stdout
@@ -181,7 +210,7 @@ def source_lines(nm, inputs, names):
             left, _, location = line.partition("\t")
             prefix, _, symbol = left.rpartition(":")
             fields = symbol.split()
-            if len(fields) < 2 or fields[-2] != "U" or fields[-1] not in names or not location:
+            if len(fields) < 2 or fields[-2] not in kinds or fields[-1] not in names or not location:
                 continue
             file, _, line_number = location.rpartition(":")
             if line_number == "0":  # no debug information: the object's name says the source
@@ -206,27 +235,32 @@ def breaches(nm, readelf, command):
     defined = set().union(*(i.defined for i in inputs))
     mains = [i for i in inputs if "main" in i.defined]
     if not mains:
-        found.append((None, "no main: declare the entry with FRAME_MAIN(const char* path, const char* argument) "
+        found.append((None, None, "no main: declare the entry with FRAME_MAIN(const char* path, const char* argument) "
                             "(frame/resident.h)"))
     for item in mains:
         if "main" in item.hidden:
-            found.append((item, "main is not declared with FRAME_MAIN, so the image does not export it: write "
+            found.append((item, None, "main is not declared with FRAME_MAIN, so the image does not export it: write "
                                 "FRAME_MAIN(const char* path, const char* argument) (frame/resident.h)"))
-    for item in inputs:
-        if starts_with_code(item):
-            found.append((item, "a global that needs code to start (a constructor, or a value computed at run "
-                                "time): nothing runs before main on the phone; give it a constant initialiser "
-                                "(constexpr), or set it up in main or the task's create handler"))
+    starting = [item for item in inputs if starts_with_code(item)]
+    for item in starting:
+        globals_named = constructed_globals(readelf, item)
+        for name in globals_named or [None]:
+            what = f"the global {demangled(name)} needs" if name else "a global that needs"
+            found.append((item, name, f"{what} code to start (a constructor, or a value computed at run time): "
+                                      "nothing runs before main on the phone; give it a constant initialiser "
+                                      "(constexpr), or set it up in main or the task's create handler"))
     imports = {}
     for item in inputs:
         for name in sorted(item.undefined - defined - shared):
             message = refusal_of_import(name)
             if message:
                 imports.setdefault(name, (message, []))[1].append(item)
-    lines = source_lines(nm, [i for _, (_, items) in imports.items() for i in items], set(imports))
+    lines = source_lines(nm, [i for _, (_, items) in imports.items() for i in items], set(imports), "U")
+    lines.update(source_lines(nm, starting, {name for _, name, _ in found if name}, "bBdD"))
     messages = []
-    for item, message in found:
-        messages.append(f"{item.source() if item else command_output(command)}: error: {message}")
+    for item, name, message in found:
+        where = lines.get((item.path, item.member, name), item.source()) if item else command_output(command)
+        messages.append(f"{where}: error: {message}")
     for name, (message, items) in sorted(imports.items()):
         for item in items:
             where = lines.get((item.path, item.member, name), item.source())

@@ -73,6 +73,17 @@ function(phoneframe_desk_image name)
   endif()
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--allow-shlib-undefined)
   target_link_libraries(${name} PRIVATE ${PHONEFRAME_FRAME_TARGET} ${ARG_LIBS})
+  # The project's own libraries are the application's code as well, and compiled to the same rules (the phone's
+  # toolchain file gives every target these).
+  foreach(library ${ARG_LIBS})
+    if(TARGET ${library})
+      get_target_property(imported ${library} IMPORTED)
+      get_target_property(kind ${library} TYPE)
+      if(NOT imported AND kind MATCHES "^(STATIC|OBJECT)_LIBRARY$")
+        target_compile_options(${library} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PHONEFRAME_CXX_RULES}>)
+      endif()
+    endif()
+  endforeach()
   phoneframe_apply_rules(${name})
 endfunction()
 

@@ -18,6 +18,8 @@ import shlex
 import subprocess
 import sys
 
+# The check of phone images lies beside this file; an installed kit's folder is no place for a byte-code cache.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import phone_image_check  # noqa: E402
 
@@ -53,8 +55,10 @@ LIBRARY_SERVICES = [
     (r"sleep|usleep|nanosleep|clock", "fw::start_timer"),
     (r"exit|_exit|abort|atexit|__cxa_atexit|__aeabi_atexit",
      "frame::close_instance to close the task; its close handler queues frame::Killer, which frees the image"),
-    (r"__cxa_throw|__cxa_rethrow|__cxa_allocate_exception|__cxa_begin_catch|__cxa_end_catch|__gxx_personality_v0"
-     r"|_Unwind_Resume|__cxa_call_unexpected", None),
+    (r"__cxa_throw|__cxa_rethrow|__cxa_allocate_exception|__cxa_begin_catch|__cxa_end_catch", None),
+    (r"__gxx_personality_v0|_Unwind_Resume|__cxa_call_unexpected",
+     "the phone's rules when compiling it (-fno-exceptions: code compiled for exceptions unwinds through the C++ "
+     "library)"),
     (r"__cxa_guard_acquire|__cxa_guard_release|__cxa_guard_abort",
      "a constant (constexpr) in place of a local static that needs code to start"),
     (r"__cxa_pure_virtual", "a body for the pure virtual function (its table calls the C++ library otherwise)"),

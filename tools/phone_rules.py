@@ -161,9 +161,10 @@ def constructed_globals(readelf, item):
             continue
         section = re.match(r"^Relocation section '\.rela?(\S*)'", line)
         if section:
-            # Unoptimised, GCC's initialiser calls one more function, which does the work.
-            in_initialiser = bool(re.search(r"_GLOBAL__sub_I_|__static_initialization_and_destruction",
-                                            section.group(1)))
+            # Unoptimised, GCC's initialiser calls one more function, which does the work; clang keeps its
+            # initialisers together in a section of their own.
+            in_initialiser = bool(re.search(r"_GLOBAL__sub_I_|__static_initialization_and_destruction|"
+                                            r"^\.text\.startup$", section.group(1)))
             continue
         fields = line.split()
         if not in_initialiser or member != item.member or len(fields) < 5:
@@ -238,11 +239,13 @@ def breaches(nm, readelf, command):
     found = []
     defined = set().union(*(i.defined for i in inputs))
     mains = [i for i in inputs if "main" in i.defined]
-    if not mains:
+    # A freestanding build (clang's desk build) gives a plain main a C++ name.
+    plain_mains = [i for i in inputs if any(re.match(r"^_Z4main", name) for name in i.defined)]
+    if not mains and not plain_mains:
         found.append((None, None, "no main: declare the entry with FRAME_MAIN(const char* path, const char* argument) "
                             "(frame/resident.h)"))
-    for item in mains:
-        if "main" in item.hidden:
+    for item in mains + plain_mains:
+        if item in plain_mains or "main" in item.hidden:
             found.append((item, None, "main is not declared with FRAME_MAIN, so the image does not export it: write "
                                 "FRAME_MAIN(const char* path, const char* argument) (frame/resident.h)"))
     starting = [item for item in inputs if starts_with_code(item)]

@@ -10,23 +10,10 @@ function(disk_arguments out disk0 disk4)
   set(${out} ${disks} PARENT_SCOPE)
 endfunction()
 
-# A scenario: a phonesim script with `expect` lines, run on fresh copies of its disk folders.
-#   add_scenario(NAME SCRIPT file [DISK0 dir] [DISK4 dir|-] [EXIT status] [DESK_ONLY] [ARGS more phonesim arguments])
-# DISK4 "-" gives the phone an empty card; EXIT is the exit status the run must end with (default 0). Where the
-# phone images are built, each scenario runs on the phone's processor too, with the same log, exit status and disks;
-# DESK_ONLY (with a comment saying why) leaves that out.
+# A scenario of the project's own: add_phonesim_scenario (cmake/PhonesimScenario.cmake) under the name
+# scenario.NAME, with its arguments. DESK_ONLY (with a comment saying why) leaves the phone's processor out.
 function(add_scenario name)
-  cmake_parse_arguments(ARG "DESK_ONLY" "SCRIPT;DISK0;DISK4;EXIT" "ARGS" ${ARGN})
-  disk_arguments(disks "${ARG_DISK0}" "${ARG_DISK4}")
-  if(NOT ARG_DESK_ONLY)
-    list(PREPEND disks --parity)
-  endif()
-  if(ARG_EXIT)
-    list(APPEND disks --exit ${ARG_EXIT})
-  endif()
-  add_test(NAME scenario.${name}
-    COMMAND ${CMAKE_SOURCE_DIR}/phonesim/testing/run_scenario.sh $<TARGET_FILE:phonesim> ${ELF_DIR} ${ARG_SCRIPT}
-            ${disks} -- ${ARG_ARGS})
+  add_phonesim_scenario(scenario.${name} ${ARGN})
 endfunction()
 
 # The failure sweep of a scenario: it runs once for every allocation it makes, with that allocation failing

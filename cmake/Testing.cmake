@@ -21,10 +21,11 @@ function(add_fuzz_target name)
   add_dependencies(fuzz_targets ${name})
 endfunction()
 
-# A test probe: an image built as a deliverable is, placed in build/probes/ so that build/elf/, what the loader and
-# the window's launcher offer a person, holds the deliverables alone. Scenarios that start one name the folder with
-# a second `--elf`.
+# A test probe: an image built as a deliverable is, for the desk and the phone, placed in probes/ of its build so
+# that elf/ and arm-elf/, what the loader and the window's launcher offer a person, hold the deliverables alone.
+# Scenarios that start one name the folder with a second `--elf`.
 function(add_probe name)
-  add_deliverable(${name} ${ARGN})
-  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROBE_DIR})
+  add_resident_application(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/probes
+                                           RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/probes)
 endfunction()

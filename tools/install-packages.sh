@@ -11,6 +11,7 @@ packages=(
   libnewlib-arm-none-eabi libstdc++-arm-none-eabi-dev          # newlib's memory routines, the freestanding headers
   libunicorn-dev                                               # the emulated ARM processor (phonesim --cpu arm)
   gdb-multiarch                                                # the debugger the ARM images are debugged with
+  dpkg-dev                                                     # cpack -G DEB: dpkg-shlibdeps names the libraries phonesim needs
 )
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo

@@ -22,8 +22,10 @@ SECTIONS {
   .data : { *(.data .data.*) }
   .bss : { *(.bss .bss.*) *(COMMON) }
 
-  /* Nothing may run before `main`: an image's static data is complete as it lies in the file. */
-  .init_array : { *(.preinit_array) *(.init_array .init_array.*) *(.ctors .ctors.*) }
+  /* Nothing may run before `main`: an image's static data is complete as it lies in the file. The build refuses a
+     constructor before the link (phone_rules.py); this is the link's own check, kept from --gc-sections, which would
+     drop the sections first since nothing refers to them. */
+  .init_array : { KEEP(*(.preinit_array)) KEEP(*(.init_array .init_array.*)) KEEP(*(.ctors .ctors.*)) }
   ASSERT(SIZEOF(.init_array) == 0, "a phone image has no constructors: its static data must need no code to start")
 
   .comment 0 : { *(.comment) }

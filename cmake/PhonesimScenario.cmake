@@ -1,0 +1,38 @@
+# A phonesim scenario of resident applications: a script with `expect` lines, run on fresh copies of its disk
+# folders on the desk and, where the phone images are built, on the phone's processor, where it must log, end and
+# leave its disks as on the desk.
+#   add_phonesim_scenario(NAME SCRIPT file [DISK0 dir] [DISK4 dir|-] [EXIT status] [DESK_ONLY]
+#                         [ARGS more phonesim arguments])
+# DISK4 "-" gives the phone an empty card; EXIT is the exit status the run must end with (default 0); DESK_ONLY
+# leaves the phone's processor out. The images are those of <build>/elf and <build>/arm-elf. PHONEFRAME_PHONESIM
+# names phonesim and PHONEFRAME_SCENARIO_RUNNER the script that runs it (run_scenario.sh), set by whoever includes
+# this.
+include_guard(GLOBAL)
+
+function(add_phonesim_scenario name)
+  cmake_parse_arguments(ARG "DESK_ONLY" "SCRIPT;DISK0;DISK4;EXIT" "ARGS" ${ARGN})
+  if(PHONE_IMAGES)
+    return()
+  endif()
+  set(options)
+  foreach(disk DISK0 DISK4)
+    if(ARG_${disk})
+      set(folder ${ARG_${disk}})
+      if(NOT folder STREQUAL "-")
+        get_filename_component(folder ${folder} ABSOLUTE)
+      endif()
+      string(TOLOWER ${disk} option)
+      list(APPEND options --${option} ${folder})
+    endif()
+  endforeach()
+  if(NOT ARG_DESK_ONLY)
+    list(APPEND options --parity)
+  endif()
+  if(ARG_EXIT)
+    list(APPEND options --exit ${ARG_EXIT})
+  endif()
+  get_filename_component(script ${ARG_SCRIPT} ABSOLUTE)
+  add_test(NAME ${name}
+    COMMAND ${PHONEFRAME_SCENARIO_RUNNER} ${PHONEFRAME_PHONESIM} ${CMAKE_BINARY_DIR}/elf ${script}
+            ${options} -- ${ARG_ARGS})
+endfunction()

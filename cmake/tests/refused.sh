@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds one breach of the phone's rules in each configured build of cmake/tests/rules and fails unless every
+# build refuses it with the expected message.
+# Usage: refused.sh TARGET PATTERN BUILD_DIR...
+set -u
+target=$1 pattern=$2
+shift 2
+for build in "$@"; do
+  if output=$(cmake --build "$build" --target "$target" 2>&1); then
+    echo "$output"
+    echo "refused: $build built $target, which breaks a rule of the phone" >&2
+    exit 1
+  fi
+  if ! grep -Eq -- "$pattern" <<<"$output"; then
+    echo "$output"
+    echo "refused: $build refused $target without the message /$pattern/" >&2
+    exit 1
+  fi
+  grep -E -- "$pattern" <<<"$output"
+done

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace phonesim::arm {
 
@@ -259,6 +260,7 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
   bool stepping = false;
   for (;;) {
     stop_ = Stop::none;
+    if (std::exchange(step_pending_, false) && debugging_) stepping = true;
     // A step watches every instruction while it lasts only: the count of uc_emu_start would leave its
     // hook on every instruction for the rest of the run.
     uc_hook step_hook = 0;
@@ -296,7 +298,17 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
         break;
       }
       case Stop::firmware_code: {
-        if (stop_address_ == stacks_base_) return reg(UC_ARM_REG_R0);
+        if (stop_address_ == stacks_base_) {
+          // The call returns into the firmware: a step or a breakpoint there (the debugger's `finish`) stops at the
+          // return address first, and a step from it is the next instruction an image runs.
+          const bool wanted = stepping || (breakpoints_.count(stacks_base_) && resume_over_ != stacks_base_);
+          if (debugging_ && wanted) {
+            set_reg(UC_ARM_REG_PC, stacks_base_);
+            if (halt(stepping ? Debugging::Halt::step : Debugging::Halt::breakpoint)) step_pending_ = true;
+            resume_over_.reset();
+          }
+          return reg(UC_ARM_REG_R0);
+        }
         const Address back = reg(UC_ARM_REG_LR);
         set_reg(UC_ARM_REG_R0, firmware_.firmware_code(stop_address_));
         pc = back;

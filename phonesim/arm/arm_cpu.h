@@ -102,6 +102,9 @@ class ArmCpu {
   bool add_breakpoint(Address address);
   bool remove_breakpoint(Address address);
   void remove_breakpoints();
+  // The debugger asked for a step where no image code stands (a library event, the return into the firmware):
+  // the next instruction an image runs is the step.
+  void step_next() { step_pending_ = true; }
   // Bytes of code were changed from outside (the debugger wrote them): what was translated of them goes.
   void forget_code(Address address, std::uint32_t size);
   // r0-r12, sp, lr, pc as 0-15, cpsr as 16.
@@ -173,6 +176,7 @@ class ArmCpu {
   std::map<Address, std::size_t> breakpoints_;          // their hooks
   unsigned step_seen_ = 0;  // instructions a step has seen begin
   std::optional<Address> resume_over_;  // the breakpoint the processor stands on runs once without stopping
+  bool step_pending_ = false;
 };
 
 }  // namespace phonesim::arm

@@ -14,18 +14,26 @@ ArmDebugging::ArmDebugging(arm::ArmCpu& cpu, Memory& memory, gdb::Listener& list
 
 ArmDebugging::~ArmDebugging() { cpu_.set_debugging(nullptr); }
 
-void ArmDebugging::attach() { resume(debugger_.attach()); }
+void ArmDebugging::attach() {
+  // Before the script's first line no image runs: a step is the first instruction of the first call.
+  if (resume(debugger_.attach())) cpu_.step_next();
+}
 
 void ArmDebugging::placed(const void* key, gdb::PlacedImage image) {
   images_.emplace_back(key, std::move(image));
-  if (debugger_.attached()) stop({gdb::kSigTrap, true});
+  libraries_changed();
 }
 
 void ArmDebugging::freed(const void* key) {
   const auto gone = std::remove_if(images_.begin(), images_.end(), [&](const auto& i) { return i.first == key; });
   if (gone == images_.end()) return;
   images_.erase(gone, images_.end());
-  if (debugger_.attached()) stop({gdb::kSigTrap, true});
+  libraries_changed();
+}
+
+void ArmDebugging::libraries_changed() {
+  // The loader runs outside every image: a step asked for here is the next instruction of an image.
+  if (debugger_.attached() && stop({gdb::kSigTrap, true})) cpu_.step_next();
 }
 
 void ArmDebugging::exited(int status) { debugger_.exited(status); }
@@ -52,9 +60,8 @@ bool ArmDebugging::resume(gdb::Resume how) {
     case gdb::Resume::go: return false;
     case gdb::Resume::step: return true;
     case gdb::Resume::detach:
-      // The phone runs on alone, as if no debugger had come.
+      // The phone runs on alone, as if no debugger had come, but the port is watched for the next one.
       cpu_.remove_breakpoints();
-      cpu_.set_debugging(nullptr);
       return false;
     case gdb::Resume::kill: end_run_(); return false;
   }
@@ -83,6 +90,8 @@ std::size_t ArmDebugging::read_memory(std::uint32_t address, std::uint8_t* out, 
 }
 
 std::size_t ArmDebugging::write_memory(std::uint32_t address, const std::uint8_t* data, std::size_t size) {
+  // Wholly or not at all: a write that would cross the map's edge changes nothing.
+  if (each_page(address, size, [](std::uint8_t*, std::size_t, std::size_t) {}) != size) return 0;
   const std::size_t written = each_page(address, size, [&](std::uint8_t* host, std::size_t done, std::size_t n) {
     std::memcpy(host, data + done, n);
   });

@@ -44,6 +44,8 @@ class ArmDebugging : public gdb::Target, public arm::Debugging {
  private:
   // Serves the debugger at a stop, timing it; whether to step.
   bool stop(const gdb::Stop& stop);
+  // The debugger reads the library list again; a step it asks for meanwhile is the next instruction of an image.
+  void libraries_changed();
   // Carries out what the debugger asked at a stop; whether to step.
   bool resume(gdb::Resume how);
   // The phone's memory from `address` on, a page at a time; how many bytes `use` was given.

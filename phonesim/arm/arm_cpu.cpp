@@ -258,9 +258,14 @@ std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arg
 
 std::uint32_t ArmCpu::run_until_return(Address pc) {
   bool stepping = false;
+  if (std::exchange(step_pending_, false) && debugging_) {
+    // A step asked for in the firmware ends where the image's code begins (pc's bit 0 sets the Thumb state).
+    set_reg(UC_ARM_REG_PC, pc);
+    stepping = halt(Debugging::Halt::step);
+    pc = reg(UC_ARM_REG_PC) | ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 1 : 0);
+  }
   for (;;) {
     stop_ = Stop::none;
-    if (std::exchange(step_pending_, false) && debugging_) stepping = true;
     // A step watches every instruction while it lasts only: the count of uc_emu_start would leave its
     // hook on every instruction for the rest of the run.
     uc_hook step_hook = 0;
@@ -331,7 +336,9 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
       default:
         throw CpuFault{"processor stopped at " + hex(reg(UC_ARM_REG_PC))};
     }
-    // A step over a service call or a firmware routine ends where the image goes on.
+    // A step over a service call or a firmware routine ends where the image goes on, as does one asked for inside
+    // the service (at a library event).
+    if (std::exchange(step_pending_, false)) stepping = true;
     if (stepping && debugging_) {
       stepping = halt(Debugging::Halt::step);
       pc = reg(UC_ARM_REG_PC) | ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 1 : 0);

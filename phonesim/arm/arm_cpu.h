@@ -87,6 +87,8 @@ class ArmCpu {
   // the stack. Returns r0. Throws CpuFault, or whatever the firmware throws.
   std::uint32_t call(Address procedure, std::span<const std::uint32_t> arguments);
   int depth() const { return depth_; }
+  // Where every call returns to: the firmware's page, kPageSize long.
+  Address return_address() const { return stacks_base_; }
   // Whether `address` lies in one of the calls' stacks.
   bool on_stack(Address address) const {
     return address >= stacks_base_ + kPageSize && address < stack_top(0) && mapped(address);

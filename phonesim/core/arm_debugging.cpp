@@ -1,7 +1,12 @@
 #include "phonesim/core/arm_debugging.h"
 
+#include "phonesim/gdb/firmware_library.h"
+
 #include <algorithm>
 #include <chrono>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace phonesim {
@@ -10,9 +15,33 @@ ArmDebugging::ArmDebugging(arm::ArmCpu& cpu, Memory& memory, gdb::Listener& list
                            std::function<void(double)> held)
     : cpu_(cpu), memory_(memory), debugger_(listener, *this), end_run_(std::move(end_run)), held_(std::move(held)) {
   cpu_.set_debugging(this);
+  write_firmware_file();
 }
 
-ArmDebugging::~ArmDebugging() { cpu_.set_debugging(nullptr); }
+ArmDebugging::~ArmDebugging() {
+  cpu_.set_debugging(nullptr);
+  remove_firmware_file();
+}
+
+void ArmDebugging::write_firmware_file() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = std::string(folder && *folder ? folder : "/tmp") + "/phonesim-firmware-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return;
+  const std::string bytes = gdb::firmware_library(arm::ArmCpu::kPageSize);
+  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  if (written) {
+    firmware_file_ = path;
+  } else {
+    ::unlink(path.c_str());
+  }
+}
+
+void ArmDebugging::remove_firmware_file() {
+  if (!firmware_file_.empty()) ::unlink(firmware_file_.c_str());
+  firmware_file_.clear();
+}
 
 void ArmDebugging::attach() {
   // Before the script's first line no image runs: a step is the first instruction of the first call.
@@ -36,7 +65,10 @@ void ArmDebugging::libraries_changed() {
   if (debugger_.attached() && stop({gdb::kSigTrap, true})) cpu_.step_next();
 }
 
-void ArmDebugging::exited(int status) { debugger_.exited(status); }
+void ArmDebugging::exited(int status) {
+  debugger_.exited(status);
+  remove_firmware_file();
+}
 
 bool ArmDebugging::halted(Halt why) {
   int signal = gdb::kSigTrap;
@@ -63,7 +95,10 @@ bool ArmDebugging::resume(gdb::Resume how) {
       // The phone runs on alone, as if no debugger had come, but the port is watched for the next one.
       cpu_.remove_breakpoints();
       return false;
-    case gdb::Resume::kill: end_run_(); return false;
+    case gdb::Resume::kill:
+      remove_firmware_file();
+      end_run_();
+      return false;
   }
   return false;
 }
@@ -102,6 +137,7 @@ std::size_t ArmDebugging::write_memory(std::uint32_t address, const std::uint8_t
 
 std::vector<gdb::PlacedImage> ArmDebugging::images() {
   std::vector<gdb::PlacedImage> all;
+  if (!firmware_file_.empty()) all.push_back({firmware_file_, {cpu_.return_address() - gdb::kFirmwareLead}});
   for (const auto& [key, image] : images_) all.push_back(image);
   return all;
 }

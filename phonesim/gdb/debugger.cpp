@@ -36,9 +36,10 @@ Resume Debugger::attach() {
 
 Resume Debugger::stopped(const Stop& stop) {
   if (connection_ < 0) return Resume::detach;
-  // A debugger that connected while the processor ran asks where it stands: a plain trap, as at the first attach.
+  // A debugger that connected while the processor ran asks where it stands: a trap, with the images placed so far
+  // to read.
   const bool announce = !std::exchange(unannounced_, false);
-  std::string announced = session_.stopped(announce ? stop : Stop{});
+  std::string announced = session_.stopped(announce ? stop : Stop{kSigTrap, true});
   if (!announce) announced.clear();
   return serve(std::move(announced));
 }

@@ -132,7 +132,7 @@ TEST_F(Connected, ADetachWhileRunningDetachesAndThePortTakesTheNextDebugger) {
   EXPECT_LT(connect_to(listener.port()), 0);
   auto stopped = std::async(std::launch::async, [&] { return debugger.stopped({kSigInt, false}); });
   say(sent("?"));
-  EXPECT_EQ(read_packet(gdb), "T05thread:1;");
+  EXPECT_EQ(read_packet(gdb), "T05thread:1;library:;");
   say(sent("vKill"));
   EXPECT_EQ(read_packet(gdb), "OK");
   ASSERT_EQ(stopped.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);

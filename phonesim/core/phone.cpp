@@ -109,6 +109,11 @@ Phone::Phone(const Options& options)
   main_thread_ = pthread_self();
   if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS")) guest_limit_ns_ = std::atoll(limit) * 1'000'000;
   processor_->set_time_limit(std::chrono::milliseconds(guest_limit_ns_ / 1'000'000));
+  scheduler.set_busy_limit(std::chrono::nanoseconds(guest_limit_ns_), [this] { return caller(); },
+                           [this](Image* image, const std::string& what) {
+                             stop_image(image, "keeps the phone busy: " + what + " without end");
+                             after_guest();
+                           });
   watchdog_ = std::thread([this] { watch(); });
 }
 

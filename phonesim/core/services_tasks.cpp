@@ -47,6 +47,7 @@ void register_task_services(Phone& phone) {
     p.tasks.close(a.i32(0));
     return word{0};
   });
+  phone.tasks.make_records();
   phone.add_slot(0x106, [&phone] { return phone.tasks.root_address(); });
   phone.add_service(0x100, [](Phone& p, const Args& a) {
     const int message = static_cast<std::int16_t>(a[1]);
@@ -65,7 +66,7 @@ void register_task_services(Phone& phone) {
     const word first = a[1], second = a[2];
     p.scheduler.soon(image, [&p, image, procedure, first, second] {
       p.guest(image, [&] { image->call(procedure, {first, second}); });
-    });
+    }, "queues procedures");
     return word{0};
   });
   auto timers = std::make_shared<Timers>();

@@ -1,5 +1,7 @@
 #include "phonesim/core/tasks.h"
 
+#include <stdexcept>
+
 #include "phonesim/core/codepages.h"
 #include "phonesim/core/phone.h"
 
@@ -19,14 +21,14 @@ constexpr std::size_t kRootWords = 4;
 
 Tasks::Tasks(Phone& phone) : phone_(phone) {}
 
-fw::word Tasks::root_address() {
-  if (!root_) {
-    root_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
-    queue_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
-    phone_.in_layout([&]<typename L>() { word_at<L>(root_, fw::kRootQueueWord) = phone_.address_of(queue_); });
-  }
-  return phone_.address_of(root_);
+void Tasks::make_records() {
+  root_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
+  queue_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
+  if (!root_ || !queue_) throw std::runtime_error("no memory for the firmware's task root");
+  phone_.in_layout([&]<typename L>() { word_at<L>(root_, fw::kRootQueueWord) = phone_.address_of(queue_); });
 }
+
+fw::word Tasks::root_address() { return phone_.address_of(root_); }
 
 std::u16string_view Tasks::name_of(const Task& task) const {
   return phone_.in_layout([&]<typename L>() -> std::u16string_view {
@@ -56,11 +58,11 @@ int Tasks::create(fw::word address) {
     if (size < fw::kInstanceWords * sizeof(typename L::word) || size > 4096)
       phone_.fail("task instance size " + std::to_string(size));
     void* instance = phone_.firmware_alloc(size);
-    if (!instance) phone_.fail("no memory for a task");
+    // As an allocation that finds no memory: no task, id 0, and the image goes on.
+    if (!instance) return 0;
     tasks_.push_back({next_id_++, address, image, address_field(descriptor.onmessage),
                       address_field(descriptor.onclose), instance, phone_.address_of(instance), {}});
     Task& made = tasks_.back();
-    root_address();
     word_at<L>(queue_, fw::kQueueCurrentWord) = static_cast<typename L::word>(made.instance_address);
     image->call(oncreate, {made.instance_address});
     made.name = name_of(made);
@@ -85,7 +87,7 @@ void Tasks::close(int id) {
   Task* task = find(id);
   if (!task || task->closing) return;
   task->closing = true;
-  phone_.scheduler.soon(nullptr, [this, id] { run_close(id); });
+  phone_.scheduler.soon(nullptr, [this, id] { run_close(id); }, "closes tasks");
 }
 
 void Tasks::run_close(int id) {
@@ -138,7 +140,7 @@ void Tasks::broadcast(int message, fw::word submessage, fw::word data0, fw::word
       Task* task = find(id);
       if (task && !task->closing) deliver(*task, message, submessage, data0, data1);
     }
-  });
+  }, "broadcasts messages");
 }
 
 void Tasks::drop(Image* image) {

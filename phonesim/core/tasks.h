@@ -30,8 +30,11 @@ struct Task {
 class Tasks {
  public:
   explicit Tasks(Phone& phone);
+  // The firmware's task root and queue record, made once the phone's memory is there: they exist from the start,
+  // so no image's use of the heap can leave the firmware without them.
+  void make_records();
 
-  // Service 0x107: the create handler has run when this returns the id.
+  // Service 0x107: the create handler has run when this returns the id; 0 when there is no memory for the task.
   int create(fw::word descriptor);
   // Service 0x1FC: the close handler runs later.
   void close(int id);
@@ -58,7 +61,7 @@ class Tasks {
   Phone& phone_;
   std::list<Task> tasks_;
   int next_id_ = 1;
-  // The firmware's task root and its queue record, in the phone's memory once asked for.
+  // The firmware's task root and its queue record, in the phone's memory.
   void* root_ = nullptr;
   void* queue_ = nullptr;
 };

@@ -1,0 +1,69 @@
+// A deliverable that acts as a broken or malicious application would, one way per start argument: work without
+// end at one tick, formatting that asks for more than it can show, a heap run dry. Each must end with a fault of
+// this image or a refusal it sees, and the next image must start and run.
+#include "frame/resident.h"
+#include "frame/services.h"
+
+namespace {
+
+constexpr int kEcho = 77;  // a message no deliverable takes
+
+bool is(const char* a, const char* b) { return frame::strcmp_nocase(a, b) == 0; }
+
+void again() { fw::queue(again); }
+
+// Answers every echo with another, its own included.
+int echo_onmessage(void*, fw::Message* message) {
+  if (message->number == kEcho) fw::send(0x4209, kEcho, 0, 0);
+  return 1;
+}
+void nothing(void*) {}
+const fw::TaskDescriptor ECHO = frame::descriptor(echo_onmessage, nothing, nothing);
+
+// Twenty formats as wide as an int: each shows what the text holds, and returns at once.
+void wide_formats() {
+  fw::WideText* text = fw::alloc_ws(100);
+  char shown[128] = {};
+  for (int i = 0; i < 20; ++i) fw::wsprintf(text, "%*d", 0x7FFFFFFF, 3);
+  fw::ws_2str(text, shown, sizeof shown);
+  fw::free_ws(text);
+  fw::show_msg(1, fw::strlen(shown) == 100 && shown[99] == ' ' ? "held to the text" : "not held");
+}
+
+// Takes the whole heap, halving the size asked for at each refusal, then reads the task root and registers a task
+// with no memory left; then gives everything back.
+int dry_heap() {
+  void* held = nullptr;
+  for (std::size_t size = 1 << 20; size >= 16;) {
+    void** block = static_cast<void**>(fw::malloc(size));
+    if (!block) {
+      size /= 2;
+      continue;
+    }
+    *block = held;
+    held = block;
+  }
+  const fw::word queue = fw::task_root()[fw::kRootQueueWord];
+  char scratch[64];
+  const int id = fw::create_task(&ECHO, scratch, 0);
+  while (held) {
+    void* next = *static_cast<void**>(held);
+    fw::mfree(held);
+    held = next;
+  }
+  fw::show_msg(1, queue && id == 0 ? "root kept, no task" : "wrong");
+  return 1;
+}
+
+}  // namespace
+
+FRAME_MAIN(const char*, const char* how) {
+  if (is(how, "requeue")) fw::queue(again);
+  if (is(how, "rebroadcast")) {
+    frame::register_task(ECHO, "Echo");
+    fw::send(0x4209, kEcho, 0, 0);
+  }
+  if (is(how, "width")) wide_formats();
+  if (is(how, "dry-heap")) return dry_heap();
+  return 0;
+}

@@ -209,6 +209,7 @@ void Phone::guest(Image* image, const std::function<void()>& code) {
   if (!image || image->stopped) return;
   if (guest_depth_ > 0) {
     // Nested (a create handler inside main): faults unwind to the outermost call.
+    ran_.push_back(image);
     stack_.push_back(image);
     code();
     stack_.pop_back();
@@ -216,6 +217,7 @@ void Phone::guest(Image* image, const std::function<void()>& code) {
   }
   for (auto& publish : before_guest) publish();
   stack_.assign(1, image);
+  ran_.assign(1, image);
   guest_depth_ = 1;
   // The ARM processor keeps its own time limit: no signal may land inside the emulator.
   if (options_.cpu != "arm") guest_since_ns_ = steady_ns();
@@ -254,7 +256,8 @@ void Phone::watch() {
 }
 
 void Phone::after_guest() {
-  tasks.check_states_and_names();
+  tasks.check_states_and_names(ran_);
+  ran_.clear();
   // Images handed to the free routine are unmapped only now, when none of their code is running.
   for (const auto& image : images.all())
     if (image->freeing) {

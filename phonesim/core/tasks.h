@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <list>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/firmware.h"
@@ -45,8 +47,10 @@ class Tasks {
   void deliver(Task& task, int message, fw::word submessage, fw::word data0, fw::word data1);
   // Removes an image's tasks without running their handlers (the image was stopped).
   void drop(Image* image);
-  // After deliverable code ran: closes tasks that asked to be, logs names that changed.
-  void check_states_and_names();
+  // After deliverable code of `ran` ran: closes their tasks that asked to be, logs names that changed. After a
+  // task's handler that task alone is looked at, elsewhere the tasks of the images that ran: a task's state and name
+  // are its image's to write, and the cost of a call stays that of what it ran, however many tasks there are.
+  void check_states_and_names(const std::vector<Image*>& ran);
 
   Task* find(int id);
   const std::list<Task>& all() const { return tasks_; }
@@ -57,10 +61,14 @@ class Tasks {
 
  private:
   void run_close(int id);
+  void check_state_and_name(Task& task);
   void remove(int id);
   Phone& phone_;
-  std::list<Task> tasks_;
+  std::list<Task> tasks_;  // in the order of creation
+  std::unordered_map<int, std::list<Task>::iterator> by_id_;
+  std::unordered_map<const Image*, std::set<int>> ids_of_image_;
   int next_id_ = 1;
+  int handling_ = 0;  // the task whose handler runs, if any
   // The firmware's task root and its queue record, in the phone's memory.
   void* root_ = nullptr;
   void* queue_ = nullptr;

@@ -1,6 +1,7 @@
 // A deliverable that acts as a broken or malicious application would, one way per start argument: work without
 // end at one tick, formatting that asks for more than it can show, a heap run dry. Each must end with a fault of
-// this image or a refusal it sees, and the next image must start and run.
+// this image or a refusal it sees, and the next image must start and run. And thousands of tasks, which cost the
+// phone in step with their number.
 #include "frame/resident.h"
 #include "frame/services.h"
 
@@ -19,6 +20,18 @@ int echo_onmessage(void*, fw::Message* message) {
 }
 void nothing(void*) {}
 const fw::TaskDescriptor ECHO = frame::descriptor(echo_onmessage, nothing, nothing);
+
+// Thousands of tasks, each closed at quit; the last one closed lets the image go.
+int open_tasks;
+void many_onclose(void*) {
+  if (--open_tasks == 0) fw::queue(frame::Killer);
+}
+const fw::TaskDescriptor MANY = frame::descriptor(echo_onmessage, nothing, many_onclose);
+
+void many_tasks(int count) {
+  char scratch[64];
+  for (; open_tasks < count; ++open_tasks) fw::create_task(&MANY, scratch, 0);
+}
 
 // Twenty formats as wide as an int: each shows what the text holds, and returns at once.
 void wide_formats() {
@@ -64,6 +77,7 @@ FRAME_MAIN(const char*, const char* how) {
     fw::send(0x4209, kEcho, 0, 0);
   }
   if (is(how, "width")) wide_formats();
+  if (is(how, "tasks")) many_tasks(20000);
   if (is(how, "dry-heap")) return dry_heap();
   return 0;
 }

@@ -119,6 +119,10 @@ void register_text_services(Phone& phone) {
     return wide_text_new(p, static_cast<std::uint16_t>(a[0]));
   });
   phone.add_service(0x129, [](Phone& p, const Args& a) {
+    // A wide text another image made is its to free: freeing it here would fault that image later.
+    bool found = false;
+    const Image* owner = a[0] ? p.heap.owner(p.memory().host(a[0], 1), found) : nullptr;
+    if (owner && p.caller() && owner != p.caller()) p.fail("free of another image's wide text");
     if (a[0]) wide_text_free(p, a[0]);
     return word{0};
   });

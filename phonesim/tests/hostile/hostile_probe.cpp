@@ -68,9 +68,64 @@ int dry_heap() {
   return 1;
 }
 
+// The victim (started as VictimProbe) holds a timer and a wide text and says where they and its image lie in a
+// file; an attacker reads it and frees or stops what it does not own. The victim's timer then still runs.
+constexpr char kHoldings[] = "0:\\holdings.bin";
+// Addresses in 64 bits on either processor, so that the file is written alike (it is removed at the close).
+struct Holdings {
+  std::uint64_t image, text, timer;
+};
+std::uint64_t address_of(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+template <typename T>
+T* at(std::uint64_t address) {
+  return reinterpret_cast<T*>(static_cast<std::uintptr_t>(address));
+}
+fw::Timer held_timer;
+fw::WideText* held_text;
+
+void held_timer_ran(fw::Timer*) {
+  char shown[16];
+  fw::ws_2str(held_text, shown, sizeof shown);
+  fw::show_msg(1, shown);
+}
+void held_onclose(void*) {
+  fw::stop_timer(&held_timer);
+  fw::free_ws(held_text);
+  unsigned err;
+  fw::unlink(kHoldings, &err);
+  fw::queue(frame::Killer);
+}
+const fw::TaskDescriptor HOLDER = frame::descriptor(echo_onmessage, nothing, held_onclose);
+
+void hold() {
+  held_text = fw::alloc_ws(16);
+  fw::str_2ws(held_text, "victim intact", 16);
+  fw::start_timer(&held_timer, 100, held_timer_ran);
+  frame::register_task(HOLDER, "Holder");
+  const Holdings holdings{address_of(frame::elf_begin()), address_of(held_text), address_of(&held_timer)};
+  unsigned err;
+  const int file = fw::fopen(kHoldings, fw::kOpenCreateTruncate, fw::kModeWrite, &err);
+  fw::fwrite(file, &holdings, sizeof holdings, &err);
+  fw::fclose(file, &err);
+}
+
+void attack(const char* how) {
+  Holdings holdings{};
+  unsigned err;
+  const int file = fw::fopen(kHoldings, fw::kOpenRead, fw::kModeRead, &err);
+  fw::fread(file, &holdings, sizeof holdings, &err);
+  fw::fclose(file, &err);
+  using FreeRoutine = void (*)(const void*);
+  if (is(how, "free-image")) reinterpret_cast<FreeRoutine>(fw::slot(0x15))(at<const void>(holdings.image));
+  if (is(how, "free-text")) fw::free_ws(at<fw::WideText>(holdings.text));
+  if (is(how, "stop-timer")) fw::stop_timer(at<fw::Timer>(holdings.timer));
+}
+
 }  // namespace
 
 FRAME_MAIN(const char*, const char* how) {
+  if (is(how, "hold")) hold();
+  if (is(how, "free-image") || is(how, "free-text") || is(how, "stop-timer")) attack(how);
   if (is(how, "requeue")) fw::queue(again);
   if (is(how, "rebroadcast")) {
     frame::register_task(ECHO, "Echo");

@@ -29,7 +29,8 @@ done
 fresh drennow_entry_text_fuzz
 for f in network_switch/tests/disks/*/ZBin/etc/Drennow.bcfg demo/disk4/ZBin/etc/Drennow.bcfg; do
   { grep -aob 'A0[0-9A-Fa-f]\{6\}' "$f" || true; } | while IFS=: read -r offset _; do
-    dd if="$f" bs=1 skip="$offset" count=12 status=none > "$out/drennow_entry_text_fuzz/$(basename "$(dirname "$(dirname "$(dirname "$f")")")")_$offset"
+    disk=$(basename "$(dirname "$(dirname "$(dirname "$f")")")")
+    dd if="$f" bs=1 skip="$offset" count=12 status=none > "$out/drennow_entry_text_fuzz/${disk}_$offset"
   done
 done
 
@@ -60,20 +61,22 @@ grep -E '^4E0[0-9]' /usr/share/unifont/unifont.hex > "$out/fuzz_font/cjk.hex"
 
 fresh window_input_script_fuzz
 printf '10 down F3\n11 up F3\n200 close\n' > "$out/window_input_script_fuzz/ringing"
-printf '# keys and clicks\n\n10 down Shift+3\n12 up Keypad_Enter\n20 down Ctrl+Shift+Down\n30 rclick 100 7\n40 close\n' \
-  > "$out/window_input_script_fuzz/keys_and_clicks"
+printf '%s\n' '# keys and clicks' '' '10 down Shift+3' '12 up Keypad_Enter' '20 down Ctrl+Shift+Down' \
+  '30 rclick 100 7' '40 close' > "$out/window_input_script_fuzz/keys_and_clicks"
 printf '5 down Down\n6 up Down\n7 click 66 170\n9 down Return\n10 up Return\n300 close\n' \
   > "$out/window_input_script_fuzz/tarvel_list"
 
 # The debugger's sessions as the fuzz target reads them: a first byte with its low bit set, then one packet a line.
 fresh gdb_packet_fuzz
 session() { { printf '\001'; printf '%s\n' "${@:2}"; } > "$out/gdb_packet_fuzz/$1"; }
-session attach 'qSupported:multiprocess+;swbreak+;hwbreak+;qRelocInsn+;fork-events+;vfork-events+;exec-events+;vContSupported+;QThreadEvents+;no-resumed+;xmlRegisters=arm' \
+session attach \
+  'qSupported:multiprocess+;swbreak+;hwbreak+;qRelocInsn+;fork-events+;vfork-events+;vContSupported+;xmlRegisters=arm' \
   'vMustReplyEmpty' 'QStartNoAckMode' 'Hgp0.0' 'qXfer:features:read:target.xml:0,ffb' 'qTStatus' '?' \
   'qXfer:libraries:read::0,ffb' 'qfThreadInfo' 'qsThreadInfo' 'qAttached' 'Hc-1' 'qC' 'qOffsets' 'g'
 session breakpoints 'Z0,a80001b8,2' 'vCont?' 'vCont;c:p1.-1' 'g' 'm a80001b8,4' 'z0,a80001b8,2' 'vCont;s:p1.-1' \
   'p10' 'P0f=b8010a8' 'Z0,ac000000,4' 'c' 'D'
-session memory 'm a8000000,40' 'M a8000100,4:deadbeef' 'X a8000104,2:ab' 'm ffffffff,10' 'G0000' 'qXfer:libraries:read::40,20'
+session memory 'm a8000000,40' 'M a8000100,4:deadbeef' 'X a8000104,2:ab' 'm ffffffff,10' 'G0000' \
+  'qXfer:libraries:read::40,20'
 printf '$qSupported#37+$?#3f$g#67-$vCont;c#a8\003$D#44' > "$out/gdb_packet_fuzz/raw_bytes"
 printf '\001%s\n' 'vKill;1' 'k' 's' 'S05;a8000000' 'C0b' 'vCont;t' > "$out/gdb_packet_fuzz/run_requests"
 

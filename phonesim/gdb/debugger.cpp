@@ -90,7 +90,8 @@ bool Debugger::interrupted() {
       return false;
     }
     std::string out;
-    const std::optional<Resume> resume = session_.receive_running(std::string_view(buffer, static_cast<std::size_t>(n)), out);
+    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    const std::optional<Resume> resume = session_.receive_running(bytes, out);
     if (!out.empty()) write_all(out);
     if (resume == Resume::detach) {
       hang_up();

@@ -16,8 +16,8 @@ timeout 60 "$phonesim" --cpu arm --elf "$elf" --disk4 "$work/disk4" --gdb "$port
 sim_pid=$!
 for _ in $(seq 100); do ss -ltn 2>/dev/null | grep -q "127.0.0.1:$port " && break; sleep 0.05; done
 timeout 60 gdb-multiarch -nx -batch -iex 'set debuginfod enabled off' -ex "set solib-search-path $elf" \
-  -ex 'set breakpoint pending on' -ex "set \$port = $port" -ex "target remote 127.0.0.1:$port" -x "$case.gdb" < /dev/null > "$work/out" 2>&1 \
-  || true
+  -ex 'set breakpoint pending on' -ex "set \$port = $port" -ex "target remote 127.0.0.1:$port" -x "$case.gdb" \
+  < /dev/null > "$work/out" 2>&1 || true
 sim_status=0
 wait "$sim_pid" || sim_status=$?
 sim_pid=

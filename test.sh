@@ -22,7 +22,10 @@ passed=0
 for target in build-fuzz/fuzz/*; do
   [ -x "$target" ] || continue
   echo "fuzzing $(basename "$target") for ${fuzz_seconds}s"
+  # New finds go to a copy: the seeds in fuzz-corpora/ change only when fuzz-corpora/make.sh is run.
   corpus=$(mktemp -d)
+  seeds=fuzz-corpora/$(basename "$target")
+  if [ -d "$seeds" ]; then cp -r "$seeds"/. "$corpus"; fi
   "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 2
   rm -rf "$corpus"
   passed=$((passed + 1))

@@ -58,6 +58,7 @@ void register_task_services(Phone& phone) {
     return word{0};
   });
   phone.tasks.make_records();
+  phone.before_guest.push_back([&phone] { phone.tasks.restore_records(); });
   phone.add_slot(0x106, [&phone] { return phone.tasks.root_address(); });
   phone.add_service(0x100, [](Phone& p, const Args& a) {
     const int message = static_cast<std::int16_t>(a[1]);

@@ -25,7 +25,13 @@ void Tasks::make_records() {
   root_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
   queue_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
   if (!root_ || !queue_) throw std::runtime_error("no memory for the firmware's task root");
-  phone_.in_layout([&]<typename L>() { word_at<L>(root_, fw::kRootQueueWord) = phone_.address_of(queue_); });
+  restore_records();
+}
+
+void Tasks::restore_records() {
+  phone_.in_layout([&]<typename L>() {
+    word_at<L>(root_, fw::kRootQueueWord) = static_cast<typename L::word>(phone_.address_of(queue_));
+  });
 }
 
 fw::word Tasks::root_address() { return phone_.address_of(root_); }

@@ -35,6 +35,9 @@ class Tasks {
   // The firmware's task root and queue record, made once the phone's memory is there: they exist from the start,
   // so no image's use of the heap can leave the firmware without them.
   void make_records();
+  // The root's word an image may only read, as the firmware keeps it: an image that wrote there leaves no trace for
+  // the next one.
+  void restore_records();
 
   // Service 0x107: the create handler has run when this returns the id; 0 when there is no memory for the task.
   int create(fw::word descriptor);

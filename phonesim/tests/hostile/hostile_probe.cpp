@@ -134,5 +134,7 @@ FRAME_MAIN(const char*, const char* how) {
   if (is(how, "width")) wide_formats();
   if (is(how, "tasks")) many_tasks(20000);
   if (is(how, "dry-heap")) return dry_heap();
+  // The root's queue word, which images only read, overwritten: the next image must not find it so.
+  if (is(how, "overwrite-root")) fw::task_root()[fw::kRootQueueWord] = 0x1234;
   return 0;
 }

@@ -50,6 +50,8 @@ Resume Debugger::serve(std::string out) {
   std::string_view input;
   for (;;) {
     const std::optional<Resume> resume = session_.receive(input, out);
+    // The port takes the next debugger before this one reads that it detached: it may connect again at once.
+    if (resume == Resume::detach) listener_.listen_again();
     if (!out.empty() && !write_all(out)) break;
     out.clear();
     if (resume) {
@@ -92,6 +94,7 @@ bool Debugger::interrupted() {
     std::string out;
     const std::string_view bytes(buffer, static_cast<std::size_t>(n));
     const std::optional<Resume> resume = session_.receive_running(bytes, out);
+    if (resume == Resume::detach) listener_.listen_again();
     if (!out.empty()) write_all(out);
     if (resume == Resume::detach) {
       hang_up();

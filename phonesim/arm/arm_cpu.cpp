@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace phonesim::arm {
 
@@ -257,6 +258,12 @@ std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arg
 
 std::uint32_t ArmCpu::run_until_return(Address pc) {
   bool stepping = false;
+  if (std::exchange(step_pending_, false) && debugging_) {
+    // A step asked for in the firmware ends where the image's code begins (pc's bit 0 sets the Thumb state).
+    set_reg(UC_ARM_REG_PC, pc);
+    stepping = halt(Debugging::Halt::step);
+    pc = reg(UC_ARM_REG_PC) | ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 1 : 0);
+  }
   for (;;) {
     stop_ = Stop::none;
     // A step watches every instruction while it lasts only: the count of uc_emu_start would leave its
@@ -296,7 +303,17 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
         break;
       }
       case Stop::firmware_code: {
-        if (stop_address_ == stacks_base_) return reg(UC_ARM_REG_R0);
+        if (stop_address_ == stacks_base_) {
+          // The call returns into the firmware: a step or a breakpoint there (the debugger's `finish`) stops at the
+          // return address first, and a step from it is the next instruction an image runs.
+          const bool wanted = stepping || (breakpoints_.count(stacks_base_) && resume_over_ != stacks_base_);
+          if (debugging_ && wanted) {
+            set_reg(UC_ARM_REG_PC, stacks_base_);
+            if (halt(stepping ? Debugging::Halt::step : Debugging::Halt::breakpoint)) step_pending_ = true;
+            resume_over_.reset();
+          }
+          return reg(UC_ARM_REG_R0);
+        }
         const Address back = reg(UC_ARM_REG_LR);
         set_reg(UC_ARM_REG_R0, firmware_.firmware_code(stop_address_));
         pc = back;
@@ -319,7 +336,9 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
       default:
         throw CpuFault{"processor stopped at " + hex(reg(UC_ARM_REG_PC))};
     }
-    // A step over a service call or a firmware routine ends where the image goes on.
+    // A step over a service call or a firmware routine ends where the image goes on, as does one asked for inside
+    // the service (at a library event).
+    if (std::exchange(step_pending_, false)) stepping = true;
     if (stepping && debugging_) {
       stepping = halt(Debugging::Halt::step);
       pc = reg(UC_ARM_REG_PC) | ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 1 : 0);

@@ -87,6 +87,8 @@ class ArmCpu {
   // the stack. Returns r0. Throws CpuFault, or whatever the firmware throws.
   std::uint32_t call(Address procedure, std::span<const std::uint32_t> arguments);
   int depth() const { return depth_; }
+  // Where every call returns to: the firmware's page, kPageSize long.
+  Address return_address() const { return stacks_base_; }
   // Whether `address` lies in one of the calls' stacks.
   bool on_stack(Address address) const {
     return address >= stacks_base_ + kPageSize && address < stack_top(0) && mapped(address);
@@ -102,6 +104,9 @@ class ArmCpu {
   bool add_breakpoint(Address address);
   bool remove_breakpoint(Address address);
   void remove_breakpoints();
+  // The debugger asked for a step where no image code stands (a library event, the return into the firmware):
+  // the next instruction an image runs is the step.
+  void step_next() { step_pending_ = true; }
   // Bytes of code were changed from outside (the debugger wrote them): what was translated of them goes.
   void forget_code(Address address, std::uint32_t size);
   // r0-r12, sp, lr, pc as 0-15, cpsr as 16.
@@ -173,6 +178,7 @@ class ArmCpu {
   std::map<Address, std::size_t> breakpoints_;          // their hooks
   unsigned step_seen_ = 0;  // instructions a step has seen begin
   std::optional<Address> resume_over_;  // the breakpoint the processor stands on runs once without stopping
+  bool step_pending_ = false;
 };
 
 }  // namespace phonesim::arm

@@ -1,7 +1,12 @@
 #include "phonesim/core/arm_debugging.h"
 
+#include "phonesim/gdb/firmware_library.h"
+
 #include <algorithm>
 #include <chrono>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace phonesim {
@@ -10,25 +15,60 @@ ArmDebugging::ArmDebugging(arm::ArmCpu& cpu, Memory& memory, gdb::Listener& list
                            std::function<void(double)> held)
     : cpu_(cpu), memory_(memory), debugger_(listener, *this), end_run_(std::move(end_run)), held_(std::move(held)) {
   cpu_.set_debugging(this);
+  write_firmware_file();
 }
 
-ArmDebugging::~ArmDebugging() { cpu_.set_debugging(nullptr); }
+ArmDebugging::~ArmDebugging() {
+  cpu_.set_debugging(nullptr);
+  remove_firmware_file();
+}
 
-void ArmDebugging::attach() { resume(debugger_.attach()); }
+void ArmDebugging::write_firmware_file() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = std::string(folder && *folder ? folder : "/tmp") + "/phonesim-firmware-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return;
+  const std::string bytes = gdb::firmware_library(arm::ArmCpu::kPageSize);
+  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  if (written) {
+    firmware_file_ = path;
+  } else {
+    ::unlink(path.c_str());
+  }
+}
+
+void ArmDebugging::remove_firmware_file() {
+  if (!firmware_file_.empty()) ::unlink(firmware_file_.c_str());
+  firmware_file_.clear();
+}
+
+void ArmDebugging::attach() {
+  // Before the script's first line no image runs: a step is the first instruction of the first call.
+  if (resume(debugger_.attach())) cpu_.step_next();
+}
 
 void ArmDebugging::placed(const void* key, gdb::PlacedImage image) {
   images_.emplace_back(key, std::move(image));
-  if (debugger_.attached()) stop({gdb::kSigTrap, true});
+  libraries_changed();
 }
 
 void ArmDebugging::freed(const void* key) {
   const auto gone = std::remove_if(images_.begin(), images_.end(), [&](const auto& i) { return i.first == key; });
   if (gone == images_.end()) return;
   images_.erase(gone, images_.end());
-  if (debugger_.attached()) stop({gdb::kSigTrap, true});
+  libraries_changed();
 }
 
-void ArmDebugging::exited(int status) { debugger_.exited(status); }
+void ArmDebugging::libraries_changed() {
+  // The loader runs outside every image: a step asked for here is the next instruction of an image.
+  if (debugger_.attached() && stop({gdb::kSigTrap, true})) cpu_.step_next();
+}
+
+void ArmDebugging::exited(int status) {
+  debugger_.exited(status);
+  remove_firmware_file();
+}
 
 bool ArmDebugging::halted(Halt why) {
   int signal = gdb::kSigTrap;
@@ -52,11 +92,13 @@ bool ArmDebugging::resume(gdb::Resume how) {
     case gdb::Resume::go: return false;
     case gdb::Resume::step: return true;
     case gdb::Resume::detach:
-      // The phone runs on alone, as if no debugger had come.
+      // The phone runs on alone, as if no debugger had come, but the port is watched for the next one.
       cpu_.remove_breakpoints();
-      cpu_.set_debugging(nullptr);
       return false;
-    case gdb::Resume::kill: end_run_(); return false;
+    case gdb::Resume::kill:
+      remove_firmware_file();
+      end_run_();
+      return false;
   }
   return false;
 }
@@ -83,6 +125,8 @@ std::size_t ArmDebugging::read_memory(std::uint32_t address, std::uint8_t* out, 
 }
 
 std::size_t ArmDebugging::write_memory(std::uint32_t address, const std::uint8_t* data, std::size_t size) {
+  // Wholly or not at all: a write that would cross the map's edge changes nothing.
+  if (each_page(address, size, [](std::uint8_t*, std::size_t, std::size_t) {}) != size) return 0;
   const std::size_t written = each_page(address, size, [&](std::uint8_t* host, std::size_t done, std::size_t n) {
     std::memcpy(host, data + done, n);
   });
@@ -93,6 +137,7 @@ std::size_t ArmDebugging::write_memory(std::uint32_t address, const std::uint8_t
 
 std::vector<gdb::PlacedImage> ArmDebugging::images() {
   std::vector<gdb::PlacedImage> all;
+  if (!firmware_file_.empty()) all.push_back({firmware_file_, {cpu_.return_address() - gdb::kFirmwareLead}});
   for (const auto& [key, image] : images_) all.push_back(image);
   return all;
 }

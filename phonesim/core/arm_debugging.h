@@ -44,6 +44,10 @@ class ArmDebugging : public gdb::Target, public arm::Debugging {
  private:
   // Serves the debugger at a stop, timing it; whether to step.
   bool stop(const gdb::Stop& stop);
+  // The debugger reads the library list again; a step it asks for meanwhile is the next instruction of an image.
+  void libraries_changed();
+  void write_firmware_file();
+  void remove_firmware_file();
   // Carries out what the debugger asked at a stop; whether to step.
   bool resume(gdb::Resume how);
   // The phone's memory from `address` on, a page at a time; how many bytes `use` was given.
@@ -56,6 +60,9 @@ class ArmDebugging : public gdb::Target, public arm::Debugging {
   std::function<void()> end_run_;
   std::function<void(double)> held_;
   std::vector<std::pair<const void*, gdb::PlacedImage>> images_;
+  // The firmware's page as a library of one function (gdb/firmware_library.h), in a file of its own while the
+  // debugger may read it; empty when it could not be written.
+  std::string firmware_file_;
 };
 
 }  // namespace phonesim

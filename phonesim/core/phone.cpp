@@ -112,6 +112,11 @@ Phone::Phone(const Options& options)
   main_thread_ = pthread_self();
   if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS")) guest_limit_ns_ = std::atoll(limit) * 1'000'000;
   processor_->set_time_limit(std::chrono::milliseconds(guest_limit_ns_ / 1'000'000));
+  scheduler.set_busy_limit(std::chrono::nanoseconds(guest_limit_ns_), [this] { return caller(); },
+                           [this](Image* image, const std::string& what) {
+                             stop_image(image, "keeps the phone busy: " + what + " without end");
+                             after_guest();
+                           });
   watchdog_ = std::thread([this] { watch(); });
 }
 
@@ -206,6 +211,7 @@ void Phone::guest(Image* image, const std::function<void()>& code) {
   if (!image || image->stopped) return;
   if (guest_depth_ > 0) {
     // Nested (a create handler inside main): faults unwind to the outermost call.
+    ran_.push_back(image);
     stack_.push_back(image);
     code();
     stack_.pop_back();
@@ -213,6 +219,7 @@ void Phone::guest(Image* image, const std::function<void()>& code) {
   }
   for (auto& publish : before_guest) publish();
   stack_.assign(1, image);
+  ran_.assign(1, image);
   guest_depth_ = 1;
   // The ARM processor keeps its own time limit: no signal may land inside the emulator.
   if (options_.cpu != "arm") guest_since_ns_ = steady_ns();
@@ -251,7 +258,8 @@ void Phone::watch() {
 }
 
 void Phone::after_guest() {
-  tasks.check_states_and_names();
+  tasks.check_states_and_names(ran_);
+  ran_.clear();
   // Images handed to the free routine are unmapped only now, when none of their code is running.
   for (const auto& image : images.all())
     if (image->freeing) {

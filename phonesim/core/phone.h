@@ -238,6 +238,7 @@ class Phone {
   std::map<word, std::size_t> firmware_memory_;  // by address
   std::map<unsigned, std::function<word()>> slots_;
   std::vector<Image*> stack_;
+  std::vector<Image*> ran_;  // the images whose code ran since the last after_guest()
   std::unique_ptr<Screens> screens_;
   std::unique_ptr<Trace> trace_;
   std::int64_t date_base_ = 0;

@@ -11,6 +11,8 @@ namespace {
 word release(Phone& phone, word address) {
   if (address == 0) return 0;
   if (Image* image = phone.images.at(address)) {
+    // Only an image hands itself to the free routine: another that does is at fault, not the image it names.
+    if (phone.caller() && phone.caller() != image) phone.fail("free of another image, " + image->name);
     // The loader's image memory goes back through the same routine: unmapped once its code has returned.
     image->freeing = true;
     image->retire();

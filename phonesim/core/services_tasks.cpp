@@ -35,7 +35,17 @@ std::string describe_data(Phone& phone, const Args& a, int message, word data) {
 }
 
 struct Timers {
-  std::map<fw::Timer*, Scheduler::Key> armed;
+  struct Armed {
+    Scheduler::Key key;
+    Image* owner;
+  };
+  std::map<fw::Timer*, Armed> armed;
+  // A timer armed by another image is that image's to stop or restart.
+  void check_owner(Phone& p, fw::Timer* timer, const char* what) const {
+    auto it = armed.find(timer);
+    if (it != armed.end() && p.caller() && it->second.owner != p.caller())
+      p.fail(std::string(what) + " of another image's timer");
+  }
 };
 
 }  // namespace
@@ -48,6 +58,8 @@ void register_task_services(Phone& phone) {
     p.tasks.close(a.i32(0));
     return word{0};
   });
+  phone.tasks.make_records();
+  phone.before_guest.push_back([&phone] { phone.tasks.restore_records(); });
   phone.add_slot(0x106, [&phone] { return phone.tasks.root_address(); });
   phone.add_service(0x100, [](Phone& p, const Args& a) {
     const int message = static_cast<std::int16_t>(a[1]);
@@ -66,7 +78,7 @@ void register_task_services(Phone& phone) {
     const word first = a[1], second = a[2];
     p.scheduler.soon(image, [&p, image, procedure, first, second] {
       p.guest(image, [&] { image->call(procedure, {first, second}); });
-    });
+    }, "queues procedures");
     return word{0};
   });
   auto timers = std::make_shared<Timers>();
@@ -74,24 +86,27 @@ void register_task_services(Phone& phone) {
     auto* timer = a.ptr<fw::Timer>(0, p.record_size<fw::BasicTimer>());
     const word timer_address = a[0];
     const word procedure = a.code(2);
-    if (auto old = timers->armed.find(timer); old != timers->armed.end()) p.scheduler.cancel(old->second);
+    timers->check_owner(p, timer, "restart");
+    if (auto old = timers->armed.find(timer); old != timers->armed.end()) p.scheduler.cancel(old->second.key);
     Image* image = p.caller();
-    timers->armed[timer] = p.scheduler.at(a.u32(1), image, [&p, timers, timer, timer_address, image, procedure] {
+    const Scheduler::Key key = p.scheduler.at(a.u32(1), image, [&p, timers, timer, timer_address, image, procedure] {
       timers->armed.erase(timer);
       p.guest(image, [&] { image->call(procedure, {timer_address}); });
     });
+    timers->armed[timer] = {key, image};
     return word{0};
   });
   phone.add_service(0x18C, [timers](Phone& p, const Args& a) {
     auto* timer = a.ptr<fw::Timer>(0, p.record_size<fw::BasicTimer>());
+    timers->check_owner(p, timer, "stop");
     if (auto old = timers->armed.find(timer); old != timers->armed.end()) {
-      p.scheduler.cancel(old->second);
+      p.scheduler.cancel(old->second.key);
       timers->armed.erase(old);
     }
     return word{0};
   });
-  phone.on_image_gone.push_back([timers, &phone](Image*) {
-    std::erase_if(timers->armed, [&phone](const auto& entry) { return !phone.scheduler.armed(entry.second); });
+  phone.on_image_gone.push_back([timers](Image* image) {
+    std::erase_if(timers->armed, [image](const auto& entry) { return entry.second.owner == image; });
   });
   for (unsigned number : {0x148u, 0x4Eu})
     phone.add_service(number, [](Phone& p, const Args& a) {

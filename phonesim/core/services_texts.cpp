@@ -1,5 +1,7 @@
 // 8-bit texts, wide texts and the formatter into a wide text.
-#include <charconv>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 
@@ -12,11 +14,22 @@ namespace phonesim {
 
 namespace {
 
+// A wide text holds this many characters at most: no conversion, and no formatted text, needs more. Widths and
+// precisions beyond it are held to it, so a call costs what it can show, never what an argument asks for.
+constexpr int kMostCharacters = 0xFFFF;
+
+// A number of the format text, held to kMostCharacters; `f` moves past its digits.
+int format_number(const char*& f) {
+  int value = 0;
+  for (; *f >= '0' && *f <= '9'; ++f) value = std::min(value * 10 + (*f - '0'), kMostCharacters);
+  return value;
+}
+
 // printf's conversions on the firmware's word arguments, with "%t" for an 8-bit text and "%w" for a wide text.
 std::u16string format(const Args& a, const char* format_text, unsigned first) {
   std::u16string out;
   unsigned next = first;
-  for (const char* f = format_text; *f; ++f) {
+  for (const char* f = format_text; *f && out.size() < kMostCharacters; ++f) {
     if (*f != '%') {
       out += to_utf16(std::string_view(f, 1));
       continue;
@@ -24,42 +37,46 @@ std::u16string format(const Args& a, const char* format_text, unsigned first) {
     std::string conversion = "%";
     ++f;
     while (*f && std::strchr("-+ 0#", *f)) conversion += *f++;
-    while (*f && ((*f >= '0' && *f <= '9') || *f == '*' || *f == '.')) {
+    // A negative width from "*" is the '-' flag; a negative precision counts as none, as in C.
+    int width = 0;
+    if (*f == '*') {
+      width = std::clamp(a.i32(next++), -kMostCharacters, kMostCharacters);
+      ++f;
+    } else {
+      width = format_number(f);
+    }
+    if (width) conversion += std::to_string(width);
+    std::optional<int> precision;
+    if (*f == '.') {
+      ++f;
       if (*f == '*') {
-        conversion += std::to_string(a.i32(next++));
+        const std::int32_t given = a.i32(next++);
+        if (given >= 0) precision = std::min(given, kMostCharacters);
         ++f;
       } else {
-        conversion += *f++;
+        precision = format_number(f);
       }
+      if (precision) conversion += "." + std::to_string(*precision);
     }
     while (*f == 'l' || *f == 'h') ++f;
-    char buffer[64];
+    auto printed = [&](char kind, auto value) {
+      std::string piece(static_cast<std::size_t>(std::abs(width)) + precision.value_or(0) + 32, '\0');
+      const int n = std::snprintf(piece.data(), piece.size(), (conversion + kind).c_str(), value);
+      piece.resize(static_cast<std::size_t>(std::max(n, 0)));
+      return to_utf16(piece);
+    };
     switch (*f) {
       case 'd':
-      case 'i':
-        std::snprintf(buffer, sizeof buffer, (conversion + "d").c_str(), a.i32(next++));
-        out += to_utf16(buffer);
-        break;
+      case 'i': out += printed('d', a.i32(next++)); break;
       case 'u':
       case 'x':
       case 'X':
-      case 'o':
-        std::snprintf(buffer, sizeof buffer, (conversion + *f).c_str(), a.u32(next++));
-        out += to_utf16(buffer);
-        break;
+      case 'o': out += printed(*f, a.u32(next++)); break;
       case 'c': out += to_utf16(std::string(1, static_cast<char>(a[next++]))); break;
       case 's':
       case 't': {
-        const char* text = a.text(next++);
-        std::string piece(text);
-        const auto dot = conversion.find('.');
-        if (dot != std::string::npos) {
-          // "%.s" is a precision of 0; a negative one (from "*") counts as none, as does one too large to hold.
-          std::size_t precision = 0;
-          const char* digits = conversion.c_str() + dot + 1;
-          const auto parsed = std::from_chars(digits, conversion.c_str() + conversion.size(), precision);
-          if (*digits != '-' && parsed.ec != std::errc::result_out_of_range) piece = piece.substr(0, precision);
-        }
+        std::string piece(a.text(next++));
+        if (precision) piece = piece.substr(0, static_cast<std::size_t>(*precision));
         out += to_utf16(piece);
         break;
       }
@@ -102,6 +119,10 @@ void register_text_services(Phone& phone) {
     return wide_text_new(p, static_cast<std::uint16_t>(a[0]));
   });
   phone.add_service(0x129, [](Phone& p, const Args& a) {
+    // A wide text another image made is its to free: freeing it here would fault that image later.
+    bool found = false;
+    const Image* owner = a[0] ? p.heap.owner(p.memory().host(a[0], 1), found) : nullptr;
+    if (owner && p.caller() && owner != p.caller()) p.fail("free of another image's wide text");
     if (a[0]) wide_text_free(p, a[0]);
     return word{0};
   });

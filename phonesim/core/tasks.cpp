@@ -1,5 +1,7 @@
 #include "phonesim/core/tasks.h"
 
+#include <stdexcept>
+
 #include "phonesim/core/codepages.h"
 #include "phonesim/core/phone.h"
 
@@ -19,14 +21,20 @@ constexpr std::size_t kRootWords = 4;
 
 Tasks::Tasks(Phone& phone) : phone_(phone) {}
 
-fw::word Tasks::root_address() {
-  if (!root_) {
-    root_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
-    queue_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
-    phone_.in_layout([&]<typename L>() { word_at<L>(root_, fw::kRootQueueWord) = phone_.address_of(queue_); });
-  }
-  return phone_.address_of(root_);
+void Tasks::make_records() {
+  root_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
+  queue_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
+  if (!root_ || !queue_) throw std::runtime_error("no memory for the firmware's task root");
+  restore_records();
 }
+
+void Tasks::restore_records() {
+  phone_.in_layout([&]<typename L>() {
+    word_at<L>(root_, fw::kRootQueueWord) = static_cast<typename L::word>(phone_.address_of(queue_));
+  });
+}
+
+fw::word Tasks::root_address() { return phone_.address_of(root_); }
 
 std::u16string_view Tasks::name_of(const Task& task) const {
   return phone_.in_layout([&]<typename L>() -> std::u16string_view {
@@ -56,11 +64,13 @@ int Tasks::create(fw::word address) {
     if (size < fw::kInstanceWords * sizeof(typename L::word) || size > 4096)
       phone_.fail("task instance size " + std::to_string(size));
     void* instance = phone_.firmware_alloc(size);
-    if (!instance) phone_.fail("no memory for a task");
+    // As an allocation that finds no memory: no task, id 0, and the image goes on.
+    if (!instance) return 0;
     tasks_.push_back({next_id_++, address, image, address_field(descriptor.onmessage),
                       address_field(descriptor.onclose), instance, phone_.address_of(instance), {}});
     Task& made = tasks_.back();
-    root_address();
+    by_id_[made.id] = std::prev(tasks_.end());
+    ids_of_image_[image].insert(made.id);
     word_at<L>(queue_, fw::kQueueCurrentWord) = static_cast<typename L::word>(made.instance_address);
     image->call(oncreate, {made.instance_address});
     made.name = name_of(made);
@@ -70,22 +80,17 @@ int Tasks::create(fw::word address) {
 }
 
 Task* Tasks::find(int id) {
-  for (auto& task : tasks_)
-    if (task.id == id) return &task;
-  return nullptr;
+  const auto it = by_id_.find(id);
+  return it == by_id_.end() ? nullptr : &*it->second;
 }
 
-bool Tasks::has_tasks(const Image* image) const {
-  for (const auto& task : tasks_)
-    if (task.image == image) return true;
-  return false;
-}
+bool Tasks::has_tasks(const Image* image) const { return ids_of_image_.count(image) != 0; }
 
 void Tasks::close(int id) {
   Task* task = find(id);
   if (!task || task->closing) return;
   task->closing = true;
-  phone_.scheduler.soon(nullptr, [this, id] { run_close(id); });
+  phone_.scheduler.soon(nullptr, [this, id] { run_close(id); }, "closes tasks");
 }
 
 void Tasks::run_close(int id) {
@@ -93,7 +98,9 @@ void Tasks::run_close(int id) {
   if (!task) return;
   Image* image = task->image;
   const fw::word onclose = task->onclose, instance = task->instance_address;
+  handling_ = id;
   phone_.guest(image, [&] { image->call(onclose, {instance}); });
+  handling_ = 0;
   // A stopped image's tasks are gone already.
   if (find(id)) {
     phone_.log.event("task- " + std::to_string(id));
@@ -102,12 +109,15 @@ void Tasks::run_close(int id) {
 }
 
 void Tasks::remove(int id) {
-  for (auto it = tasks_.begin(); it != tasks_.end(); ++it)
-    if (it->id == id) {
-      phone_.firmware_free(it->instance);
-      tasks_.erase(it);
-      return;
-    }
+  const auto found = by_id_.find(id);
+  if (found == by_id_.end()) return;
+  const auto task = found->second;
+  phone_.firmware_free(task->instance);
+  const auto ids = ids_of_image_.find(task->image);
+  ids->second.erase(id);
+  if (ids->second.empty()) ids_of_image_.erase(ids);
+  by_id_.erase(found);
+  tasks_.erase(task);
 }
 
 void Tasks::close_all() {
@@ -125,7 +135,9 @@ void Tasks::deliver(Task& task, int message, fw::word submessage, fw::word data0
     Image* image = task.image;
     const fw::word onmessage = task.onmessage, instance = task.instance_address;
     const fw::word address = phone_.address_of(record);
+    handling_ = task.id;
     phone_.guest(image, [&] { image->call(onmessage, {instance, address}); });
+    handling_ = 0;
     phone_.firmware_free(record);
   });
 }
@@ -138,28 +150,38 @@ void Tasks::broadcast(int message, fw::word submessage, fw::word data0, fw::word
       Task* task = find(id);
       if (task && !task->closing) deliver(*task, message, submessage, data0, data1);
     }
-  });
+  }, "broadcasts messages");
 }
 
 void Tasks::drop(Image* image) {
-  std::vector<int> ids;
-  for (const auto& task : tasks_)
-    if (task.image == image) ids.push_back(task.id);
-  for (int id : ids) remove(id);
+  const auto ids = ids_of_image_.find(image);
+  if (ids == ids_of_image_.end()) return;
+  for (int id : std::vector<int>(ids->second.begin(), ids->second.end())) remove(id);
 }
 
-void Tasks::check_states_and_names() {
-  for (auto& task : tasks_) {
-    if (task.image->stopped) continue;
-    const auto state = phone_.in_layout([&]<typename L>() {
-      return static_cast<std::int32_t>(word_at<L>(task.instance, fw::kInstanceStateWord));
-    });
-    if (!task.closing && state == fw::kStateClose) close(task.id);
-    const std::u16string_view name = name_of(task);
-    if (name != task.name) {
-      task.name = name;
-      phone_.log.event("name " + std::to_string(task.id) + " " + quoted(utf16_to_utf8(task.name)));
-    }
+void Tasks::check_states_and_names(const std::vector<Image*>& ran) {
+  // After one task's handler, as a firmware does: that task alone.
+  if (Task* task = find(handling_); task && ran.size() == 1 && ran[0] == task->image)
+    return check_state_and_name(*task);
+  std::set<const Image*> seen;
+  for (const Image* image : ran) {
+    if (!seen.insert(image).second) continue;
+    const auto ids = ids_of_image_.find(image);
+    if (ids == ids_of_image_.end()) continue;
+    for (int id : ids->second) check_state_and_name(*find(id));
+  }
+}
+
+void Tasks::check_state_and_name(Task& task) {
+  if (task.image->stopped) return;
+  const auto state = phone_.in_layout([&]<typename L>() {
+    return static_cast<std::int32_t>(word_at<L>(task.instance, fw::kInstanceStateWord));
+  });
+  if (!task.closing && state == fw::kStateClose) close(task.id);
+  const std::u16string_view name = name_of(task);
+  if (name != task.name) {
+    task.name = name;
+    phone_.log.event("name " + std::to_string(task.id) + " " + quoted(utf16_to_utf8(task.name)));
   }
 }
 

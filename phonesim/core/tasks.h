@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <list>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/firmware.h"
@@ -30,8 +32,14 @@ struct Task {
 class Tasks {
  public:
   explicit Tasks(Phone& phone);
+  // The firmware's task root and queue record, made once the phone's memory is there: they exist from the start,
+  // so no image's use of the heap can leave the firmware without them.
+  void make_records();
+  // The root's word an image may only read, as the firmware keeps it: an image that wrote there leaves no trace for
+  // the next one.
+  void restore_records();
 
-  // Service 0x107: the create handler has run when this returns the id.
+  // Service 0x107: the create handler has run when this returns the id; 0 when there is no memory for the task.
   int create(fw::word descriptor);
   // Service 0x1FC: the close handler runs later.
   void close(int id);
@@ -42,8 +50,10 @@ class Tasks {
   void deliver(Task& task, int message, fw::word submessage, fw::word data0, fw::word data1);
   // Removes an image's tasks without running their handlers (the image was stopped).
   void drop(Image* image);
-  // After deliverable code ran: closes tasks that asked to be, logs names that changed.
-  void check_states_and_names();
+  // After deliverable code of `ran` ran: closes their tasks that asked to be, logs names that changed. After a
+  // task's handler that task alone is looked at, elsewhere the tasks of the images that ran: a task's state and name
+  // are its image's to write, and the cost of a call stays that of what it ran, however many tasks there are.
+  void check_states_and_names(const std::vector<Image*>& ran);
 
   Task* find(int id);
   const std::list<Task>& all() const { return tasks_; }
@@ -54,11 +64,15 @@ class Tasks {
 
  private:
   void run_close(int id);
+  void check_state_and_name(Task& task);
   void remove(int id);
   Phone& phone_;
-  std::list<Task> tasks_;
+  std::list<Task> tasks_;  // in the order of creation
+  std::unordered_map<int, std::list<Task>::iterator> by_id_;
+  std::unordered_map<const Image*, std::set<int>> ids_of_image_;
   int next_id_ = 1;
-  // The firmware's task root and its queue record, in the phone's memory once asked for.
+  int handling_ = 0;  // the task whose handler runs, if any
+  // The firmware's task root and its queue record, in the phone's memory.
   void* root_ = nullptr;
   void* queue_ = nullptr;
 };

@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace phonesim::gdb {
 
 Debugger::~Debugger() { hang_up(); }
 
 void Debugger::hang_up() {
-  if (connection_ >= 0) ::close(connection_);
+  if (connection_ < 0) return;
+  ::close(connection_);
   connection_ = -1;
+  listener_.listen_again();
 }
 
 bool Debugger::write_all(const std::string& bytes) {
@@ -33,7 +36,12 @@ Resume Debugger::attach() {
 
 Resume Debugger::stopped(const Stop& stop) {
   if (connection_ < 0) return Resume::detach;
-  return serve(session_.stopped(stop));
+  // A debugger that connected while the processor ran asks where it stands: a trap, with the images placed so far
+  // to read.
+  const bool announce = !std::exchange(unannounced_, false);
+  std::string announced = session_.stopped(announce ? stop : Stop{kSigTrap, true});
+  if (!announce) announced.clear();
+  return serve(std::move(announced));
 }
 
 Resume Debugger::serve(std::string out) {
@@ -42,6 +50,8 @@ Resume Debugger::serve(std::string out) {
   std::string_view input;
   for (;;) {
     const std::optional<Resume> resume = session_.receive(input, out);
+    // The port takes the next debugger before this one reads that it detached: it may connect again at once.
+    if (resume == Resume::detach) listener_.listen_again();
     if (!out.empty() && !write_all(out)) break;
     out.clear();
     if (resume) {
@@ -59,24 +69,37 @@ Resume Debugger::serve(std::string out) {
 }
 
 bool Debugger::interrupted() {
-  if (connection_ < 0) return false;
   // A poll is a system call, and the processor asks thousands of times a second: the socket is looked at once
   // in a while, far sooner than a person notices.
   const auto now = std::chrono::steady_clock::now();
-  if (now < next_poll_) return session_.take_interrupt();
+  if (now < next_poll_) return connection_ >= 0 && session_.take_interrupt();
   next_poll_ = now + kPollEvery;
+  if (connection_ < 0) {
+    connection_ = listener_.accept_waiting();
+    if (connection_ < 0) return false;
+    session_.restart();
+    unannounced_ = true;
+    return true;
+  }
   pollfd waiting{connection_, POLLIN, 0};
-  while (::poll(&waiting, 1, 0) == 1) {
-    char buffer[256];
+  // One buffer a poll at most: what a debugger streams while the processor runs is read as fast as it runs.
+  if (::poll(&waiting, 1, 0) == 1) {
+    char buffer[4096];
     const ssize_t n = ::recv(connection_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n <= 0) {
       // The debugger went away while the processor ran: it runs on, detached.
       if (n == 0 || (errno != EAGAIN && errno != EINTR)) hang_up();
-      break;
+      return false;
     }
     std::string out;
-    session_.receive(std::string_view(buffer, static_cast<std::size_t>(n)), out);
+    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    const std::optional<Resume> resume = session_.receive_running(bytes, out);
+    if (resume == Resume::detach) listener_.listen_again();
     if (!out.empty()) write_all(out);
+    if (resume == Resume::detach) {
+      hang_up();
+      return true;
+    }
   }
   return session_.take_interrupt();
 }

@@ -5,7 +5,8 @@
 // breakpoint (pc at the breakpoint) or ends a step, with SIGTRAP and libraries_changed when the loader placed or
 // freed an image, with SIGSEGV or SIGILL at a fault before the fault is logged, with SIGINT when interrupted()
 // said so; exited() when the run ends. Everything waits in stopped(), phone time included. On detach the
-// processor drops its breakpoints and runs on alone; on kill the run ends.
+// processor drops its breakpoints and runs on alone; on kill the run ends. After a detach the port takes the next
+// debugger: interrupted() says so when it connects, and the stop that follows is the one it finds.
 #pragma once
 
 #include <chrono>
@@ -26,8 +27,9 @@ class Debugger {
   Resume attach();
   // The processor stands still: serves the debugger until it lets it go on. A debugger that went away detached.
   Resume stopped(const Stop& stop);
-  // While the processor runs: whether the debugger asked for it to stop (Ctrl-C). Never waits; looks at the
-  // connection every kPollEvery at most.
+  // While the processor runs: whether the debugger asked for it to stop (Ctrl-C), detached (the stop that follows
+  // lets the processor go), or a new debugger connected. Never waits; looks at the connection every kPollEvery at
+  // most.
   bool interrupted();
   // The phone's run ended.
   void exited(int status);
@@ -43,6 +45,8 @@ class Debugger {
   Listener& listener_;
   Session session_;
   int connection_ = -1;
+  // Connected while the processor ran: the first stop is not sent, only told when the debugger asks.
+  bool unannounced_ = false;
   std::chrono::steady_clock::time_point next_poll_;
 };
 

@@ -25,8 +25,17 @@ class Listener {
   // Waits for the debugger and stops listening: while it is attached, a second connection is refused. The
   // connected socket, or -1.
   int accept_one();
+  // A debugger that connected since listen_again(), without waiting: its socket, or -1.
+  int accept_waiting();
+  // The debugger went away: the port takes the next one.
+  void listen_again();
 
  private:
+  // Binds and listens on port_; false with `why_` set when it cannot.
+  bool listen_on_port();
+  // Takes the connection waiting, or with `wait` waits for one, and stops listening.
+  int take_connection(bool wait);
+
   int socket_ = -1;
   std::uint16_t port_ = 0;
   std::string why_;

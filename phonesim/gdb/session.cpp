@@ -61,9 +61,14 @@ std::optional<Resume> Session::receive(std::string_view bytes, std::string& out)
   reader_.feed(bytes);
   while (auto incoming = reader_.next()) {
     switch (incoming->kind) {
-      case Incoming::Kind::interrupt: interrupted_ = true; break;
+      case Incoming::Kind::interrupt:
       case Incoming::Kind::ack: break;
-      case Incoming::Kind::nak: out += last_sent_; break;
+      case Incoming::Kind::nak:
+        if (acks_ && resends_ < kMaxResends) {
+          ++resends_;
+          out += last_sent_;
+        }
+        break;
       case Incoming::Kind::bad_checksum:
         if (acks_) out += '-';
         break;
@@ -75,7 +80,8 @@ std::optional<Resume> Session::receive(std::string_view bytes, std::string& out)
         if (acks_) out += '+';
         std::optional<Resume> resume;
         std::string answer = reply(incoming->payload, resume);
-        if (!resume || resume == Resume::detach) send(out, answer);
+        // A run request is answered by the stop to come; a detach or vKill at once.
+        if (!resume || !answer.empty()) send(out, answer);
         if (incoming->payload == "QStartNoAckMode") acks_ = false;
         if (resume) return resume;
         break;
@@ -85,9 +91,26 @@ std::optional<Resume> Session::receive(std::string_view bytes, std::string& out)
   return std::nullopt;
 }
 
-void Session::send(std::string& out, const std::string& payload) {
-  last_sent_ = frame(payload);
-  out += last_sent_;
+std::optional<Resume> Session::receive_running(std::string_view bytes, std::string& out) {
+  reader_.feed(bytes);
+  while (auto incoming = reader_.next()) {
+    if (incoming->kind == Incoming::Kind::interrupt) interrupted_ = true;
+    if (incoming->kind != Incoming::Kind::packet) continue;
+    if (acks_) out += '+';
+    if (incoming->payload.starts_with("D")) {
+      send(out, "OK");
+      return Resume::detach;
+    }
+  }
+  return std::nullopt;
+}
+
+void Session::send(std::string& out, const std::string& payload) { out += remember(frame(payload)); }
+
+std::string& Session::remember(std::string framed) {
+  last_sent_ = std::move(framed);
+  resends_ = 0;
+  return last_sent_;
 }
 
 std::string Session::stopped(const Stop& stop) {
@@ -95,15 +118,22 @@ std::string Session::stopped(const Stop& stop) {
   std::snprintf(text, sizeof text, "T%02xthread:%s;", stop.signal & 0xFF, kThread);
   last_stop_ = text;
   if (stop.libraries_changed) last_stop_ += "library:;";
-  last_sent_ = frame(last_stop_);
-  return last_sent_;
+  interrupted_ = false;  // the stop it asked for, or one before it
+  return remember(frame(last_stop_));
 }
 
 std::string Session::exited(int status) {
   char text[8];
   std::snprintf(text, sizeof text, "W%02x", status & 0xFF);
-  last_sent_ = frame(text);
-  return last_sent_;
+  return remember(frame(text));
+}
+
+void Session::restart() {
+  reader_ = PacketReader();
+  acks_ = true;
+  interrupted_ = false;
+  last_sent_.clear();
+  resends_ = 0;
 }
 
 bool Session::take_interrupt() {

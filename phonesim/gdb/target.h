@@ -30,8 +30,9 @@ class Target {
   virtual ~Target() = default;
   virtual std::uint32_t read_register(int number) = 0;
   virtual void write_register(int number, std::uint32_t value) = 0;
-  // Memory of the phone's map: how many bytes from `address` on could be read or written (fewer at its edge).
+  // Memory of the phone's map: how many bytes from `address` on could be read (fewer at its edge).
   virtual std::size_t read_memory(std::uint32_t address, std::uint8_t* out, std::size_t size) = 0;
+  // Wholly or not at all: `size`, or 0 with nothing written when the map does not hold every byte.
   virtual std::size_t write_memory(std::uint32_t address, const std::uint8_t* data, std::size_t size) = 0;
   // False when no breakpoint can stand there (no code of the phone's).
   virtual bool insert_breakpoint(std::uint32_t address, int kind) = 0;

@@ -95,6 +95,35 @@ TEST(PhoneTime, ZeroTicksMeanTheNextTickAndIdleTimeIsFree) {
   EXPECT_EQ(scheduler.now(), 1'000'000'000'000u);
 }
 
+TEST(PhoneTime, WorkQueuedWithoutEndAtOneTickStopsTheImageThatQueuedMostOfIt) {
+  Scheduler scheduler;
+  Image* const looping = reinterpret_cast<Image*>(0x10);
+  Image* const innocent = reinterpret_cast<Image*>(0x20);
+  Image* running = nullptr;
+  std::vector<std::pair<Image*, std::string>> stopped;
+  scheduler.set_busy_limit(std::chrono::milliseconds(20), [&] { return running; },
+                           [&](Image* image, const std::string& what) { stopped.emplace_back(image, what); });
+  int innocent_runs = 0;
+  bool innocent_queued = false;
+  // The innocent image queues one procedure; the looping one requeues itself forever.
+  std::function<void()> again = [&] {
+    running = looping;
+    scheduler.soon(looping, again, "queues procedures");
+    if (!std::exchange(innocent_queued, true)) {
+      running = innocent;
+      scheduler.soon(innocent, [&] { ++innocent_runs; }, "queues procedures");
+    }
+    running = nullptr;
+  };
+  scheduler.at(1, looping, again);
+  scheduler.advance(10);
+  ASSERT_EQ(stopped.size(), 1u);
+  EXPECT_EQ(stopped[0].first, looping);
+  EXPECT_EQ(stopped[0].second, "queues procedures");
+  EXPECT_EQ(innocent_runs, 1);
+  EXPECT_EQ(scheduler.now(), 10u);
+}
+
 TEST(PhoneTime, AProcedureThatReArmsItselfWithZeroTicksNeverFreezesTime) {
   Scheduler scheduler;
   int runs = 0;
@@ -141,6 +170,36 @@ TEST(Formatter, TakesEveryPrecisionOfAText) {
     char shown[64];
     fw::ws_2str(text, shown, sizeof shown);
     EXPECT_STREQ(shown, c.shown);
+    fw::free_ws(text);
+  }
+}
+
+// A width or precision is held to what a wide text can show, so the work of a format is bounded by its output.
+TEST(Formatter, HoldsWidthsToWhatTheTextCanShow) {
+  testing::TestPhone phone;
+  struct Case {
+    const char* format;
+    int star;
+    std::string shown;
+  } cases[] = {
+      {"%5d", 0, "    3"},
+      {"%-*d|", -4, "3   |"},
+      {"%*d", 80, std::string(79, ' ') + "3"},  // wider than any fixed buffer of the formatter
+      {"%*d", 0x7FFFFFFF, std::string(100, ' ')},
+      {"%.*d", 0x7FFFFFFF, std::string(100, '0')},
+      {"%99999999999999999999d", 0, std::string(100, ' ')},
+      {"%.*d", -1, "3"},  // a negative precision counts as none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    fw::WideText* text = fw::alloc_ws(100);
+    if (std::string(c.format).find('*') != std::string::npos)
+      fw::wsprintf(text, c.format, c.star, 3);
+    else
+      fw::wsprintf(text, c.format, 3);
+    char shown[128];
+    fw::ws_2str(text, shown, sizeof shown);
+    EXPECT_EQ(shown, c.shown);
     fw::free_ws(text);
   }
 }

@@ -122,12 +122,14 @@ TEST_F(ArmProcessor, BreakpointsHaltBeforeTheirInstructionAndStepsGoOneInstructi
   const Address entry = procedures[kThumbInterrupt] & ~1u;
   ASSERT_TRUE(phone.cpu.add_breakpoint(entry));
   EXPECT_FALSE(phone.cpu.add_breakpoint(0x50000000)) << "no memory there";
-  // Stepped through to its end (a Thumb `swi` the firmware answers within the step, then the return), the call
-  // gives what it gives alone.
-  debugger.steps = 1000;
+  // Stepped through to its end (a Thumb `swi` the firmware answers within the step, then the return, which halts
+  // at the firmware's return address), the call gives what it gives alone.
+  debugger.steps = 2;
   EXPECT_EQ(call(kThumbInterrupt, {21}), 42u);
   EXPECT_EQ(debugger.halts, (std::vector<std::pair<Debugging::Halt, Address>>{
-                                {Debugging::Halt::breakpoint, entry}, {Debugging::Halt::step, entry + 2}}));
+                                {Debugging::Halt::breakpoint, entry},
+                                {Debugging::Halt::step, entry + 2},
+                                {Debugging::Halt::step, phone.cpu.return_address()}}));
   EXPECT_EQ(phone.interrupts, std::vector<unsigned>{0x42});
 
   // Run on from the breakpoint: it halts once a call, and no more once removed.

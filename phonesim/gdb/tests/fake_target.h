@@ -26,9 +26,9 @@ class FakeTarget : public Target {
     return n;
   }
   std::size_t write_memory(std::uint32_t address, const std::uint8_t* data, std::size_t size) override {
-    const std::size_t n = inside(address, size);
-    if (n) std::memcpy(memory + (address - kBase), data, n);
-    return n;
+    if (inside(address, size) != size) return 0;
+    std::memcpy(memory + (address - kBase), data, size);
+    return size;
   }
   bool insert_breakpoint(std::uint32_t address, int kind) override {
     if (!inside(address, 1)) return false;

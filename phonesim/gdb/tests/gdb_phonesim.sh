@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # gdb-multiarch in batch mode against phonesim itself on the phone's processor. CASE.phs is the script, CASE.gdb
 # the debugger's commands, CASE.want what must come of them: lines "gdb REGEX" (the debugger's output), "log REGEX"
-# (phonesim's log), "alone" (the log is the one the script gives without the debugger) and "exit STATUS" (phonesim's).
+# (phonesim's log), "absent REGEX" (nothing the debugger said matches), "alone" (the log is the one the script gives
+# without the debugger) and "exit STATUS" (phonesim's). The gdb script finds the port in $port.
 # Usage: gdb_phonesim.sh PHONESIM ELF_DIR CASE
 set -eu
 phonesim=$1 elf=$2 case=$3
@@ -15,8 +16,8 @@ timeout 60 "$phonesim" --cpu arm --elf "$elf" --disk4 "$work/disk4" --gdb "$port
 sim_pid=$!
 for _ in $(seq 100); do ss -ltn 2>/dev/null | grep -q "127.0.0.1:$port " && break; sleep 0.05; done
 timeout 60 gdb-multiarch -nx -batch -iex 'set debuginfod enabled off' -ex "set solib-search-path $elf" \
-  -ex 'set breakpoint pending on' -ex "target remote 127.0.0.1:$port" -x "$case.gdb" < /dev/null > "$work/out" 2>&1 \
-  || true
+  -ex 'set breakpoint pending on' -ex "set \$port = $port" -ex "target remote 127.0.0.1:$port" -x "$case.gdb" \
+  < /dev/null > "$work/out" 2>&1 || true
 sim_status=0
 wait "$sim_pid" || sim_status=$?
 sim_pid=
@@ -25,6 +26,7 @@ status=0
 while read -r kind want; do
   case $kind in
     gdb) grep -Eq -- "$want" "$work/out" || { echo "gdb_phonesim: gdb said nothing like: $want" >&2; status=1; } ;;
+    absent) ! grep -Eq -- "$want" "$work/out" || { echo "gdb_phonesim: gdb said: $want" >&2; status=1; } ;;
     log) grep -Eq -- "$want" "$work/log" || { echo "gdb_phonesim: no log line like: $want" >&2; status=1; } ;;
     alone)
       mkdir "$work/alone4"

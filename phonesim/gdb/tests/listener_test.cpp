@@ -105,6 +105,40 @@ TEST_F(Connected, OneDebuggerOnLoopbackAttachesStopsAndDetaches) {
   EXPECT_FALSE(debugger.attached());
 }
 
+// Polls the debugger as the running processor does, until it wants a stop.
+bool wants_stop(Debugger& debugger) {
+  for (int waited = 0; waited < kWaitMs; waited += 10) {
+    if (debugger.interrupted()) return true;
+    ::usleep(10'000);
+  }
+  return false;
+}
+
+TEST_F(Connected, ADetachWhileRunningDetachesAndThePortTakesTheNextDebugger) {
+  say(sent("c"));
+  EXPECT_EQ(attach_result(), Resume::go);
+  say(sent("D"));
+  EXPECT_TRUE(wants_stop(debugger));
+  EXPECT_EQ(read_packet(gdb), "OK");
+  EXPECT_FALSE(debugger.attached());
+  EXPECT_EQ(debugger.stopped({kSigInt, false}), Resume::detach);
+  ::close(gdb);
+
+  // The next debugger finds the processor stopped for it, as at the first attach, and is told nothing unasked.
+  gdb = connect_to(listener.port());
+  ASSERT_GE(gdb, 0);
+  EXPECT_TRUE(wants_stop(debugger));
+  EXPECT_TRUE(debugger.attached());
+  EXPECT_LT(connect_to(listener.port()), 0);
+  auto stopped = std::async(std::launch::async, [&] { return debugger.stopped({kSigInt, false}); });
+  say(sent("?"));
+  EXPECT_EQ(read_packet(gdb), "T05thread:1;library:;");
+  say(sent("vKill"));
+  EXPECT_EQ(read_packet(gdb), "OK");
+  ASSERT_EQ(stopped.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+  EXPECT_EQ(stopped.get(), Resume::kill);
+}
+
 TEST_F(Connected, ADebuggerThatGoesAwayDetaches) {
   ::close(gdb);
   gdb = -1;

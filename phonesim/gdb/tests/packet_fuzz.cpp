@@ -25,11 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes = rest;
   }
   // They arrive in two pieces, split where the first byte says, as a socket may deliver them; a run request lets
-  // the fake target stop at once, as a step would.
+  // the target run (the bytes after it read as while it runs) and stop at once, as a step would.
   const std::size_t split = (data[0] >> 1) % (bytes.size() + 1);
   std::string out;
   for (std::string_view piece : {std::string_view(bytes).substr(0, split), std::string_view(bytes).substr(split)}) {
     while (session.receive(piece, out)) {
+      // What follows a run request is what the debugger sends while the target runs.
+      session.receive_running({}, out);
       out += session.stopped({});
       piece = {};
     }

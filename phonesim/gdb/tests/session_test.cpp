@@ -52,7 +52,9 @@ TEST(Session, AnswersWhatTheDebuggerAsks) {
       {"M1002,2:beef", "OK"},
       {"m1002,2", "beef"},
       {"M1002,2:bee", "E01"},
-      {"M103f,2:0000", "E01"},
+      // A write that would cross the map's edge changes nothing.
+      {"M103f,2:ffff", "E01"},
+      {"m103f,1", "00"},
       {"X1004,2:}\x03}\x04", "OK"},  // binary bytes '#' and '$', escaped
       {"m1004,2", "2324"},
       {"X1004,0:", "OK"},
@@ -169,14 +171,66 @@ TEST(Session, AcksUntilTheDebuggerTurnsThemOff) {
   session.receive(sent(std::string(kMaxPacket + 10, 'm')) + sent("qC"), out);
   EXPECT_EQ(out, frame("E01") + frame("QC1"));
   out.clear();
-  // A run request leaves what follows it for after the stop; an interrupt is kept for the running target.
+  // A run request leaves what follows it for the running target, which acts on the interrupt alone.
   EXPECT_EQ(session.receive(sent("c") + "\x03" + sent("qC"), out), Resume::go);
   EXPECT_EQ(out, "");
   EXPECT_FALSE(session.take_interrupt());
-  EXPECT_EQ(session.receive("", out), std::nullopt);
-  EXPECT_EQ(out, frame("QC1"));
+  EXPECT_EQ(session.receive_running("", out), std::nullopt);
+  EXPECT_EQ(out, "");
   EXPECT_TRUE(session.take_interrupt());
   EXPECT_FALSE(session.take_interrupt());
+}
+
+TEST(Session, NaksResendTheLastPacketAFewTimesOnly) {
+  FakeTarget target;
+  Session session(target);
+  std::string out;
+  session.receive(sent("qC"), out);
+  out.clear();
+  session.receive(std::string(4096, '-'), out);
+  std::string three;
+  for (int i = 0; i < 3; ++i) three += frame("QC1");
+  EXPECT_EQ(out, three);
+  // A new packet may be asked for again as often.
+  out.clear();
+  session.receive(sent("qC") + "---", out);
+  EXPECT_EQ(out, "+" + three + frame("QC1"));
+  // Without acks there is nothing to resend.
+  out.clear();
+  session.receive(sent("QStartNoAckMode") + "-", out);
+  EXPECT_EQ(out, "+" + frame("OK"));
+}
+
+TEST(Session, WhileTheTargetRunsOnlyAnInterruptOrADetachIsActedOn) {
+  FakeTarget target;
+  Session session(target);
+  std::string out;
+  ASSERT_EQ(session.receive(sent("c"), out), Resume::go);
+  out.clear();
+  // Streamed requests are acknowledged and dropped; an old stop is never the answer to `?`.
+  std::string streamed;
+  for (int i = 0; i < 1000; ++i) streamed += sent("vCont;c") + sent("?") + sent("M1000,1:ff");
+  EXPECT_EQ(session.receive_running(streamed, out), std::nullopt);
+  EXPECT_EQ(out, std::string(3000, '+'));
+  EXPECT_EQ(target.memory[0], 0);
+  EXPECT_FALSE(session.take_interrupt());
+  out.clear();
+  EXPECT_EQ(session.receive_running(sent("D"), out), Resume::detach);
+  EXPECT_EQ(out, "+" + frame("OK"));
+  // An interrupt that reaches a stopped target is late: the next run is not cut short by it.
+  out.clear();
+  session.stopped({kSigTrap, false});
+  EXPECT_EQ(session.receive("\x03" + sent("c"), out), Resume::go);
+  EXPECT_EQ(session.receive_running("", out), std::nullopt);
+  EXPECT_FALSE(session.take_interrupt());
+}
+
+TEST(Session, AKillIsAnsweredAsItsPacketAsks) {
+  Asker a;
+  EXPECT_EQ(a.ask("vKill;1"), "OK");
+  EXPECT_EQ(a.resume, Resume::kill);
+  EXPECT_EQ(a.ask("k"), "(none)");
+  EXPECT_EQ(a.resume, Resume::kill);
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+break Check
+continue
+bt
+continue
+bt
+finish
+print $pc
+stepi
+print $pc
+delete
+continue

@@ -1,0 +1,140 @@
+// A deliverable that acts as a broken or malicious application would, one way per start argument: work without
+// end at one tick, formatting that asks for more than it can show, a heap run dry. Each must end with a fault of
+// this image or a refusal it sees, and the next image must start and run. And thousands of tasks, which cost the
+// phone in step with their number.
+#include "frame/resident.h"
+#include "frame/services.h"
+
+namespace {
+
+constexpr int kEcho = 77;  // a message no deliverable takes
+
+bool is(const char* a, const char* b) { return frame::strcmp_nocase(a, b) == 0; }
+
+void again() { fw::queue(again); }
+
+// Answers every echo with another, its own included.
+int echo_onmessage(void*, fw::Message* message) {
+  if (message->number == kEcho) fw::send(0x4209, kEcho, 0, 0);
+  return 1;
+}
+void nothing(void*) {}
+const fw::TaskDescriptor ECHO = frame::descriptor(echo_onmessage, nothing, nothing);
+
+// Thousands of tasks, each closed at quit; the last one closed lets the image go.
+int open_tasks;
+void many_onclose(void*) {
+  if (--open_tasks == 0) fw::queue(frame::Killer);
+}
+const fw::TaskDescriptor MANY = frame::descriptor(echo_onmessage, nothing, many_onclose);
+
+void many_tasks(int count) {
+  char scratch[64];
+  for (; open_tasks < count; ++open_tasks) fw::create_task(&MANY, scratch, 0);
+}
+
+// Twenty formats as wide as an int: each shows what the text holds, and returns at once.
+void wide_formats() {
+  fw::WideText* text = fw::alloc_ws(100);
+  char shown[128] = {};
+  for (int i = 0; i < 20; ++i) fw::wsprintf(text, "%*d", 0x7FFFFFFF, 3);
+  fw::ws_2str(text, shown, sizeof shown);
+  fw::free_ws(text);
+  fw::show_msg(1, fw::strlen(shown) == 100 && shown[99] == ' ' ? "held to the text" : "not held");
+}
+
+// Takes the whole heap, halving the size asked for at each refusal, then reads the task root and registers a task
+// with no memory left; then gives everything back.
+int dry_heap() {
+  void* held = nullptr;
+  for (std::size_t size = 1 << 20; size >= 16;) {
+    void** block = static_cast<void**>(fw::malloc(size));
+    if (!block) {
+      size /= 2;
+      continue;
+    }
+    *block = held;
+    held = block;
+  }
+  const fw::word queue = fw::task_root()[fw::kRootQueueWord];
+  char scratch[64];
+  const int id = fw::create_task(&ECHO, scratch, 0);
+  while (held) {
+    void* next = *static_cast<void**>(held);
+    fw::mfree(held);
+    held = next;
+  }
+  fw::show_msg(1, queue && id == 0 ? "root kept, no task" : "wrong");
+  return 1;
+}
+
+// The victim (started as VictimProbe) holds a timer and a wide text and says where they and its image lie in a
+// file; an attacker reads it and frees or stops what it does not own. The victim's timer then still runs.
+constexpr char kHoldings[] = "0:\\holdings.bin";
+// Addresses in 64 bits on either processor, so that the file is written alike (it is removed at the close).
+struct Holdings {
+  std::uint64_t image, text, timer;
+};
+std::uint64_t address_of(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+template <typename T>
+T* at(std::uint64_t address) {
+  return reinterpret_cast<T*>(static_cast<std::uintptr_t>(address));
+}
+fw::Timer held_timer;
+fw::WideText* held_text;
+
+void held_timer_ran(fw::Timer*) {
+  char shown[16];
+  fw::ws_2str(held_text, shown, sizeof shown);
+  fw::show_msg(1, shown);
+}
+void held_onclose(void*) {
+  fw::stop_timer(&held_timer);
+  fw::free_ws(held_text);
+  unsigned err;
+  fw::unlink(kHoldings, &err);
+  fw::queue(frame::Killer);
+}
+const fw::TaskDescriptor HOLDER = frame::descriptor(echo_onmessage, nothing, held_onclose);
+
+void hold() {
+  held_text = fw::alloc_ws(16);
+  fw::str_2ws(held_text, "victim intact", 16);
+  fw::start_timer(&held_timer, 100, held_timer_ran);
+  frame::register_task(HOLDER, "Holder");
+  const Holdings holdings{address_of(frame::elf_begin()), address_of(held_text), address_of(&held_timer)};
+  unsigned err;
+  const int file = fw::fopen(kHoldings, fw::kOpenCreateTruncate, fw::kModeWrite, &err);
+  fw::fwrite(file, &holdings, sizeof holdings, &err);
+  fw::fclose(file, &err);
+}
+
+void attack(const char* how) {
+  Holdings holdings{};
+  unsigned err;
+  const int file = fw::fopen(kHoldings, fw::kOpenRead, fw::kModeRead, &err);
+  fw::fread(file, &holdings, sizeof holdings, &err);
+  fw::fclose(file, &err);
+  using FreeRoutine = void (*)(const void*);
+  if (is(how, "free-image")) reinterpret_cast<FreeRoutine>(fw::slot(0x15))(at<const void>(holdings.image));
+  if (is(how, "free-text")) fw::free_ws(at<fw::WideText>(holdings.text));
+  if (is(how, "stop-timer")) fw::stop_timer(at<fw::Timer>(holdings.timer));
+}
+
+}  // namespace
+
+FRAME_MAIN(const char*, const char* how) {
+  if (is(how, "hold")) hold();
+  if (is(how, "free-image") || is(how, "free-text") || is(how, "stop-timer")) attack(how);
+  if (is(how, "requeue")) fw::queue(again);
+  if (is(how, "rebroadcast")) {
+    frame::register_task(ECHO, "Echo");
+    fw::send(0x4209, kEcho, 0, 0);
+  }
+  if (is(how, "width")) wide_formats();
+  if (is(how, "tasks")) many_tasks(20000);
+  if (is(how, "dry-heap")) return dry_heap();
+  // The root's queue word, which images only read, overwritten: the next image must not find it so.
+  if (is(how, "overwrite-root")) fw::task_root()[fw::kRootQueueWord] = 0x1234;
+  return 0;
+}

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frame/firmware.h"
+#include "frame/service_table.h"
 
 namespace fw {
 
@@ -14,10 +14,10 @@ constexpr word kClockRequester = 2;
 inline std::uint16_t battery_level() { return *reinterpret_cast<const volatile std::uint16_t*>(slot(0xC8)); }
 // A firmware status word at the address in slot 0xD3; 1 asks for the low rate.
 inline std::uint32_t status_word() { return *reinterpret_cast<const volatile std::uint32_t*>(slot(0xD3)); }
-inline std::uint32_t cpu_load() { return static_cast<std::uint32_t>(service(0x5D)); }
+inline std::uint32_t cpu_load() { return static_cast<std::uint32_t>(call<0x5D>()); }
 // Below 53 while the low rate is in force, 104 while the high one is.
-inline std::int32_t cpu_clock() { return static_cast<std::int32_t>(service(0x5C)); }
-inline void set_clock_low() { service(0x221, kClockRequester); }
-inline void set_clock_high() { service(0x222, kClockRequester); }
+inline std::int32_t cpu_clock() { return static_cast<std::int32_t>(call<0x5C>()); }
+inline void set_clock_low() { call<0x221>(kClockRequester); }
+inline void set_clock_high() { call<0x222>(kClockRequester); }
 
 }  // namespace fw

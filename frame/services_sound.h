@@ -2,14 +2,14 @@
 // the key hook that sees key events before any screen.
 #pragma once
 
-#include "frame/firmware.h"
+#include "frame/service_table.h"
 
 namespace fw {
 
 /* melody player */
 // Plays the WAVE image at `image` (`bytes` long); `kind` and `flags` are the firmware's and passed as given.
 inline void play_melody(unsigned kind, const void* image, std::size_t bytes, unsigned flags) {
-  service(0x99, kind, image, bytes, flags, 0, 0);
+  call<0x99>(kind, image, bytes, flags, 0, 0);
 }
 
 /* MPEG audio decoder */
@@ -23,16 +23,16 @@ constexpr unsigned kDecoderFrameInfo = 0x10013; // (instance, seven words to fil
 constexpr unsigned kDecoderFree = 0x10014;      // () releases the instance
 
 /* lights and vibration */
-inline void set_light(int device, int level) { service(0x08, device, 1, level, 0); }
-inline void vibra_signal(int signal) { service(0x32, 1, 0, 0, signal, 0); }
+inline void set_light(int device, int level) { call<0x08>(device, 1, level, 0); }
+inline void vibra_signal(int signal) { call<0x32>(1, 0, 0, signal, 0); }
 
 /* calls */
 // Nonzero while a call rings or is in progress.
-inline int call_in_progress() { return static_cast<int>(service(0x6E)); }
+inline int call_in_progress() { return static_cast<int>(call<0x6E>()); }
 
 /* key hook */
 using KeyHook = int (*)(int code, int event);
-inline void add_keyhook(KeyHook hook) { service(0x12B, hook); }
-inline void remove_keyhook(KeyHook hook) { service(0x12D, hook); }
+inline void add_keyhook(KeyHook hook) { call<0x12B>(hook); }
+inline void remove_keyhook(KeyHook hook) { call<0x12D>(hook); }
 
 }  // namespace fw

@@ -4,20 +4,20 @@
 
 namespace tolvane {
 
-MP3Decoder* xmp3_AllocateBuffers() { return reinterpret_cast<MP3Decoder*>(fw::service(fw::kDecoderAllocate)); }
+MP3Decoder* xmp3_AllocateBuffers() { return reinterpret_cast<MP3Decoder*>(fw::call<fw::kDecoderAllocate>()); }
 
-void xmp3_FreeBuffers() { fw::service(fw::kDecoderFree); }
+void xmp3_FreeBuffers() { fw::call<fw::kDecoderFree>(); }
 
 int MP3FindSyncWord(const std::uint8_t* buffer, int count) {
-  return static_cast<int>(fw::service(fw::kDecoderFindSync, buffer, count));
+  return static_cast<int>(fw::call<fw::kDecoderFindSync>(buffer, count));
 }
 
 int MP3Decode(MP3Decoder* decoder, const std::uint8_t** input, int* bytes_left, std::int16_t* output, int unused) {
-  return static_cast<int>(fw::service(fw::kDecoderDecode, decoder, input, bytes_left, output, unused));
+  return static_cast<int>(fw::call<fw::kDecoderDecode>(decoder, input, bytes_left, output, unused));
 }
 
 void MP3GetLastFrameInfo(MP3Decoder* decoder, MP3FrameInfo* info) {
-  fw::service(fw::kDecoderFrameInfo, decoder, info);
+  fw::call<fw::kDecoderFrameInfo>(decoder, info);
 }
 
 }  // namespace tolvane

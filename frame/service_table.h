@@ -1,14 +1,27 @@
-#include "phonesim/trace/service_shapes.h"
+// The table of firmware services: each number, the name the frame gives it and the shape of its words. It is the
+// one definition of what a service takes. The frame's named services call through `fw::call`, which does not
+// compile with another count of words than the table gives: on the phone the firmware reads its argument
+// registers whatever the caller loaded, so a word left out would reach it as whatever the register held before.
+// phonesim's trace shows each call by the same table.
+#pragma once
 
-#include <algorithm>
-#include <iterator>
+#include "frame/firmware.h"
 
-namespace phonesim {
+namespace fw {
 
-namespace {
+// A service's shape: one letter per word it takes, then the result's letter after a '='.
+//   d  signed decimal            x  hexadecimal               t  8-bit text (phone code page)
+//   w  wide text record          p  address                   v  a word that may be a number or an address
+//   f  a heap block the call frees
+struct Service {
+  unsigned number;
+  const char* name;
+  const char* shape;
+};
 
-// The names are the frame's own (frame/services*.h), so a trace line leads to the call in a deliverable's source.
-constexpr ServiceShape kShapes[] = {
+// The names are the frame's own (frame/services*.h and the deliverables' service headers), so a trace line leads
+// to the call in a deliverable's source. Slots (0x8000 + n) are read with `slot`, and take no words.
+inline constexpr Service kServices[] = {
     {0x08, "set_light", "dddd=d"},
     {0x0A, "fopen", "txxp=d"},
     {0x0B, "fread", "dpdp=d"},
@@ -111,6 +124,13 @@ constexpr ServiceShape kShapes[] = {
     {0x221, "set_clock_low", "d=d"},
     {0x222, "set_clock_high", "d=d"},
     {0x296, "profile_name", "dwd=d"},
+    // The decoder the phone offers its images (services_sound.h). The desk's images carry their own decoder, so
+    // these calls are the phone's alone, and the trace leaves them out.
+    {0x10010, "decoder_allocate", "=p"},
+    {0x10011, "decoder_find_sync", "pd=d"},
+    {0x10012, "decoder_decode", "ppppd=d"},
+    {0x10013, "decoder_frame_info", "pp=d"},
+    {0x10014, "decoder_free", "=d"},
     // Slots: words the firmware keeps, read through the same door.
     {0x8014, "malloc_address", "=p"},
     {0x8015, "mfree_address", "=p"},
@@ -123,12 +143,28 @@ constexpr ServiceShape kShapes[] = {
     {0x818B, "softkey_height", "=d"},
 };
 
-}  // namespace
-
-const ServiceShape* service_shape(unsigned number) {
-  const auto* found = std::find_if(std::begin(kShapes), std::end(kShapes),
-                                   [number](const ServiceShape& shape) { return shape.number == number; });
-  return found == std::end(kShapes) ? nullptr : found;
+// The service of `number` in the table; null for a number no service has.
+constexpr const Service* find_service(unsigned number) {
+  for (const Service& service : kServices)
+    if (service.number == number) return &service;
+  return nullptr;
 }
 
-}  // namespace phonesim
+// The count of words the service of `number` takes; -1 for a number no service has.
+constexpr int words_of(unsigned number) {
+  const Service* service = find_service(number);
+  if (!service) return -1;
+  int words = 0;
+  while (service->shape[words] != '=') ++words;
+  return words;
+}
+
+// Calls service `Number` with exactly the words it takes.
+template <unsigned Number, typename... Args>
+[[gnu::always_inline]] inline word call(Args... args) {
+  static_assert(words_of(Number) >= 0, "no firmware service has this number");
+  static_assert(sizeof...(Args) == words_of(Number), "a firmware service is given every word it takes, no more");
+  return service(Number, args...);
+}
+
+}  // namespace fw

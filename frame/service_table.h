@@ -163,7 +163,8 @@ constexpr int words_of(unsigned number) {
 template <unsigned Number, typename... Args>
 [[gnu::always_inline]] inline word call(Args... args) {
   static_assert(words_of(Number) >= 0, "no firmware service has this number");
-  static_assert(sizeof...(Args) == words_of(Number), "a firmware service is given every word it takes, no more");
+  static_assert(static_cast<int>(sizeof...(Args)) == words_of(Number),
+                "a firmware service is given every word it takes, no more");
   return service(Number, args...);
 }
 

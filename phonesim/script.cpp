@@ -272,24 +272,18 @@ Script::Status Script::run_loaded() {
 Script::Status Script::run(std::istream& in, const std::string& source_name) {
   std::string text;
   for (int number_of_line = 1; std::getline(in, text); ++number_of_line) {
-    try {
-      Step step = check(text, quit_);
-      const Status status = perform(step);
-      if (status != kOk) return status;
-    } catch (const BadLine& bad) {
-      std::cerr << source_name << ":" << number_of_line << ": " << bad.why << "\n";
-      return kBadLine;
-    }
+    const Status status = line(text, number_of_line, source_name);
+    if (status != kOk) return status;
   }
   return kOk;
 }
 
-Script::Status Script::line(const std::string& text, int line_number) {
+Script::Status Script::line(const std::string& text, int line_number, const std::string& source_name) {
   try {
     Step step = check(text, quit_);
     return perform(step);
   } catch (const BadLine& bad) {
-    std::cerr << "line " << line_number << ": " << bad.why << "\n";
+    std::cerr << source_name << ":" << line_number << ": " << bad.why << "\n";
     return kBadLine;
   }
 }

@@ -32,8 +32,8 @@ class Script {
   Status run_loaded();
   // Standard input, which may be a person typing: each line is checked and run as it comes.
   Status run(std::istream& in, const std::string& source_name);
-  // One line, checked and run; `line_number` only for messages.
-  Status line(const std::string& text, int line_number);
+  // One line, checked and run; `source_name` and `line_number` only for messages.
+  Status line(const std::string& text, int line_number, const std::string& source_name = "script");
   bool quit_seen() const { return quit_; }
 
  private:
@@ -58,8 +58,8 @@ class Script {
   std::string shots_dir_;
   bool quit_ = false;
   std::vector<Never> nevers_;
-  std::optional<std::string> broken_;
-  std::vector<Step> loaded_;  // the pattern of the first `never` a line matched
+  std::optional<std::string> broken_;  // the pattern of the first `never` a line matched
+  std::vector<Step> loaded_;
 };
 
 }  // namespace phonesim

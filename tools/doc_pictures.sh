@@ -10,8 +10,12 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/disk0" "$work/disk4" "$work/shots"
 cp -r "$root/demo/disk0/." "$work/disk0/"
 cp -r "$root/demo/disk4/." "$work/disk4/"
-"$phonesim" --elf "$elf" --disk0 "$work/disk0" --disk4 "$work/disk4" --shots "$work/shots" "$root/demo/scripts/50-tarvel.phs" \
-  >"$work/log" || { cat "$work/log"; echo "doc_pictures: the demo's script failed" >&2; exit 1; }
+"$phonesim" --elf "$elf" --disk0 "$work/disk0" --disk4 "$work/disk4" --shots "$work/shots" \
+  "$root/demo/scripts/50-tarvel.phs" >"$work/log" || {
+  cat "$work/log"
+  echo "doc_pictures: the demo's script failed" >&2
+  exit 1
+}
 stale=0
 for shot in "$work/shots"/*.png; do
   doc="$root/docs/tarvel/$(basename "$shot")"

@@ -18,6 +18,7 @@ constexpr std::uint32_t kBlankDisplay = 0x8F9A80;
 
 constexpr const char* kLegend[] = {
     "F1 or -, F2 or + soft keys; arrows; Enter OK; Shift+8 *, Shift+3 #",
+    "Home the green key, End or Escape the red key",
     "F3 call; F4 profile; F5/F6 battery; F7/F8 load; F9 clock; F10 card",
     "F12 picture of the window, Shift+F12 of the display; click a status",
     "Ctrl+Up/Down choose, Ctrl+Enter or a click starts; Ctrl+R rescans",

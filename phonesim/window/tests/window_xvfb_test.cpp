@@ -132,12 +132,14 @@ TEST_F(WindowOnX, HeldKeysRepeatAndEveryKeyIsReleasedAsTheFirmwareSendsIt) {
   const std::uint32_t held = at(down.x + 2, down.y + 2);
   run(160);
   EXPECT_NE(at(down.x + 2, down.y + 2), held) << "the drawn key shows it is held, then let go";
+  constexpr int press = fw::kKeyPressed, repeat = fw::kKeyRepeated, release = fw::kKeyReleased;
   const std::vector<FakeScreens::Key> expected = {
-      {t0 + 5, fw::kKeyPressed, fw::kKeyDown},      {t0 + 113, fw::kKeyRepeated, fw::kKeyDown}, {t0 + 135, fw::kKeyRepeated, fw::kKeyDown},
-      {t0 + 157, fw::kKeyRepeated, fw::kKeyDown},  {t0 + 170, fw::kKeyReleased, fw::kKeyDown},  {t0 + 180, fw::kKeyPressed, '#'},
-      {t0 + 182, fw::kKeyReleased, '#'},     {t0 + 200, fw::kKeyPressed, fw::kKeyLeftSoft}, {t0 + 202, fw::kKeyReleased, fw::kKeyLeftSoft},
-      {t0 + 204, fw::kKeyPressed, fw::kKeyRightSoft}, {t0 + 206, fw::kKeyReleased, fw::kKeyRightSoft},
+      {t0 + 5, press, fw::kKeyDown},       {t0 + 113, repeat, fw::kKeyDown},    {t0 + 135, repeat, fw::kKeyDown},
+      {t0 + 157, repeat, fw::kKeyDown},    {t0 + 170, release, fw::kKeyDown},   {t0 + 180, press, '#'},
+      {t0 + 182, release, '#'},            {t0 + 200, press, fw::kKeyLeftSoft}, {t0 + 202, release, fw::kKeyLeftSoft},
+      {t0 + 204, press, fw::kKeyRightSoft}, {t0 + 206, release, fw::kKeyRightSoft},
   };
+
   EXPECT_EQ(screens_->keys, expected);
 }
 

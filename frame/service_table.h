@@ -5,6 +5,8 @@
 // phonesim's trace shows each call by the same table.
 #pragma once
 
+#include <iterator>
+
 #include "frame/firmware.h"
 
 namespace fw {
@@ -143,19 +145,26 @@ inline constexpr Service kServices[] = {
     {0x818B, "softkey_height", "=d"},
 };
 
+// Where the service of `number` lies in the table; the table's size for a number no service has. Indices, not
+// pointers: a compiler that checks pointers for null at run time cannot compare them while compiling.
+constexpr std::size_t index_of(unsigned number) {
+  std::size_t i = 0;
+  while (i < std::size(kServices) && kServices[i].number != number) ++i;
+  return i;
+}
+
 // The service of `number` in the table; null for a number no service has.
-constexpr const Service* find_service(unsigned number) {
-  for (const Service& service : kServices)
-    if (service.number == number) return &service;
-  return nullptr;
+inline const Service* find_service(unsigned number) {
+  const std::size_t i = index_of(number);
+  return i < std::size(kServices) ? &kServices[i] : nullptr;
 }
 
 // The count of words the service of `number` takes; -1 for a number no service has.
 constexpr int words_of(unsigned number) {
-  const Service* service = find_service(number);
-  if (!service) return -1;
+  const std::size_t i = index_of(number);
+  if (i == std::size(kServices)) return -1;
   int words = 0;
-  while (service->shape[words] != '=') ++words;
+  while (kServices[i].shape[words] != '=') ++words;
   return words;
 }
 

@@ -16,7 +16,7 @@ cp -r demo/disk0/. "$out/disk0/"
 cp -r demo/disk4/. "$out/disk4/"
 phone=(./build/phonesim --disk0 "$out/disk0" --disk4 "$out/disk4" --shots "$out")
 
-if [ -n "${DISPLAY:-}" ] && [ -z "${PHONE_HEADLESS:-}" ]; then
+if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -z "${PHONE_HEADLESS:-}" ]; then
   exec "${phone[@]}" --wav "$out/played.wav" --window demo/window.phs
 fi
 for script in demo/scripts/*.phs; do

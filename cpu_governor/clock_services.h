@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "frame/device_words.h"
-#include "frame/firmware.h"
+#include "frame/service_table.h"
 
 namespace fw {
 
@@ -13,10 +13,10 @@ constexpr word kClockRequester = 2;
 
 inline BatteryLevel battery_level() { return *reinterpret_cast<const volatile BatteryLevel*>(slot(kBatterySlot)); }
 inline StatusWord status_word() { return *reinterpret_cast<const volatile StatusWord*>(slot(kStatusSlot)); }
-inline std::uint32_t cpu_load() { return static_cast<std::uint32_t>(service(0x5D)); }
+inline std::uint32_t cpu_load() { return static_cast<std::uint32_t>(call<0x5D>()); }
 // Below 53 while the low rate is in force, 104 while the high one is.
-inline std::int32_t cpu_clock() { return static_cast<std::int32_t>(service(0x5C)); }
-inline void set_clock_low() { service(0x221, kClockRequester); }
-inline void set_clock_high() { service(0x222, kClockRequester); }
+inline std::int32_t cpu_clock() { return static_cast<std::int32_t>(call<0x5C>()); }
+inline void set_clock_low() { call<0x221>(kClockRequester); }
+inline void set_clock_high() { call<0x222>(kClockRequester); }
 
 }  // namespace fw

@@ -14,7 +14,7 @@
 // (0xFFF) and go back (0xFFE): the menu codes 0x18 and 0x01 in its table stand for them, under its labels.
 #pragma once
 
-#include "frame/firmware.h"
+#include "frame/service_table.h"
 
 namespace fw {
 
@@ -33,7 +33,8 @@ constexpr int kKeyReleased = 404;
 constexpr int kKeyRepeated = 405;
 constexpr int kKeyLeftSoft = 1;
 constexpr int kKeyRightSoft = 4;
-constexpr int kKeyRed = 12;
+constexpr int kKeyGreen = 11;  // the call key
+constexpr int kKeyRed = 12;    // the end key
 constexpr int kKeyEnter = 26;
 constexpr int kKeyUp = 0x3B;
 constexpr int kKeyDown = 0x3C;
@@ -245,34 +246,34 @@ inline int header_height() { return static_cast<int>(slot(0x18A)); }
 inline int softkey_height() { return static_cast<int>(slot(0x18B)); }
 
 /* every screen */
-inline void redraw() { service(0x172); }
-inline void on_focus_gained() { service(0x17F); }
+inline void redraw() { call<0x172>(); }
+inline void on_focus_gained() { call<0x17F>(); }
 // Closes the screen on top (the one whose handler runs) with `code`.
-inline void close_top(int code) { service(0x13B, code); }
+inline void close_top(int code) { call<0x13B>(code); }
 // Sets a run-time soft key of an input screen.
-inline void set_softkey(Gui* gui, const SoftKey* key, int slot) { service(0x1DC, gui, key, slot); }
+inline void set_softkey(Gui* gui, const SoftKey* key, int slot) { call<0x1DC>(gui, key, slot); }
 // The picture number of one of the firmware's picture characters.
-inline int picture_of(std::uint16_t character) { return static_cast<int>(service(0x1E4, character)); }
+inline int picture_of(std::uint16_t character) { return static_cast<int>(call<0x1E4>(character)); }
 // Opens the screen's option menu with one item of the program's.
-inline void option_menu(Gui* gui, OptionItemProc proc, void* user) { service(0x1E5, gui, proc, user); }
+inline void option_menu(Gui* gui, OptionItemProc proc, void* user) { call<0x1E5>(gui, proc, user); }
 
 /* menus */
 inline int create_menu(const MenuDesc* desc, const Header* header, int cursor, int count, void* user) {
-  return static_cast<int>(service(0x152, desc, header, cursor, count, user));
+  return static_cast<int>(call<0x152>(desc, header, cursor, count, user));
 }
-inline int menu_cursor(Gui* gui) { return static_cast<int>(service(0x18F, gui)); }
-inline void menu_set_cursor(Gui* gui, int item) { service(0x1C4, gui, item); }
-inline void menu_set_count(Gui* gui, int count) { service(0x1E6, gui, count); }
-inline void menu_redraw(Gui* gui) { service(0x196, gui); }
-inline void* menu_user(Gui* gui) { return reinterpret_cast<void*>(service(0x1DD, gui)); }
+inline int menu_cursor(Gui* gui) { return static_cast<int>(call<0x18F>(gui)); }
+inline void menu_set_cursor(Gui* gui, int item) { call<0x1C4>(gui, item); }
+inline void menu_set_count(Gui* gui, int count) { call<0x1E6>(gui, count); }
+inline void menu_redraw(Gui* gui) { call<0x196>(gui); }
+inline void* menu_user(Gui* gui) { return reinterpret_cast<void*>(call<0x1DD>(gui)); }
 // In an item handler: the item's record, a wide text the firmware keeps for it, its icons, text and icon.
-inline word menu_item(Gui* gui, int item) { return service(0x197, gui, item); }
+inline word menu_item(Gui* gui, int item) { return call<0x197>(gui, item); }
 inline WideText* menu_item_ws(word record, int capacity) {
-  return reinterpret_cast<WideText*>(service(0x198, record, capacity));
+  return reinterpret_cast<WideText*>(call<0x198>(record, capacity));
 }
-inline void menu_item_icons(word record, const int* icons) { service(0x199, record, icons); }
-inline void menu_item_text(word record, WideText* text, int item) { service(0x19A, record, text, item); }
-inline void menu_item_icon(Gui* gui, int item, int index) { service(0x195, gui, item, index); }
+inline void menu_item_icons(word record, const int* icons) { call<0x199>(record, icons); }
+inline void menu_item_text(word record, WideText* text, int item) { call<0x19A>(record, text, item); }
+inline void menu_item_icon(Gui* gui, int item, int index) { call<0x195>(gui, item, index); }
 
 /* input screens */
 // A queue whose lines the firmware allocates and frees with its own routines (slots 0x14 and 0x15, read in that
@@ -280,69 +281,69 @@ inline void menu_item_icon(Gui* gui, int item, int index) { service(0x195, gui, 
 inline void lines_new(LineQueue* queue) {
   const word allocate = slot(0x14);
   const word release = slot(0x15);
-  service(0x163, queue, allocate, release);
+  call<0x163>(queue, allocate, release);
 }
-inline void line_prepare(LineRecord* line) { service(0x164, line); }
+inline void line_prepare(LineRecord* line) { call<0x164>(line); }
 inline void line_set(LineRecord* line, int type, word flags, WideText* text, int max_length) {
-  service(0x165, line, type, flags, text, max_length);
+  call<0x165>(line, type, flags, text, max_length);
 }
 // A choice line of `count` entries, showing entry `start` (from 1).
 inline void line_set_choice(LineRecord* line, int type, word flags, WideText* text, int max_length, int count,
                             int start) {
-  service(0x184, line, type, flags, text, max_length, count, start);
+  call<0x184>(line, type, flags, text, max_length, count, start);
 }
-inline void line_option_2(LineRecord* line) { service(0x1CC, line, 2); }
-inline void line_option_1(LineRecord* line) { service(0x1CA, line, 1); }
-inline void line_options_apply(LineRecord* line) { service(0x1CE, line); }
-inline void lines_add(LineQueue* queue, LineRecord* line) { service(0x166, queue, line); }
+inline void line_option_2(LineRecord* line) { call<0x1CC>(line, 2); }
+inline void line_option_1(LineRecord* line) { call<0x1CA>(line, 1); }
+inline void line_options_apply(LineRecord* line) { call<0x1CE>(line); }
+inline void lines_add(LineQueue* queue, LineRecord* line) { call<0x166>(queue, line); }
 inline int create_input(const InputDesc* desc, const Header* header, LineQueue* queue, int one, int zero) {
-  return static_cast<int>(service(0x167, desc, header, queue, one, zero));
+  return static_cast<int>(call<0x167>(desc, header, queue, one, zero));
 }
-inline int focused_line(Gui* gui) { return static_cast<int>(service(0x182, gui)); }
-inline void set_focus(Gui* gui, int line) { service(0x19B, gui, line); }
-inline LineView* line_view(Gui* gui, int line) { return reinterpret_cast<LineView*>(service(0x169, gui, line)); }
-inline LineView* focused_line_view(Gui* gui) { return reinterpret_cast<LineView*>(service(0x1C6, gui)); }
-inline void set_line_text(Gui* gui, int line, WideText* text) { service(0x181, gui, line, text); }
-inline void set_other_line_text(Gui* gui, int line, WideText* text) { service(0x1DE, gui, line, text); }
-inline int choice_entry(Gui* gui, int line) { return static_cast<int>(service(0x180, gui, line)); }
+inline int focused_line(Gui* gui) { return static_cast<int>(call<0x182>(gui)); }
+inline void set_focus(Gui* gui, int line) { call<0x19B>(gui, line); }
+inline LineView* line_view(Gui* gui, int line) { return reinterpret_cast<LineView*>(call<0x169>(gui, line)); }
+inline LineView* focused_line_view(Gui* gui) { return reinterpret_cast<LineView*>(call<0x1C6>(gui)); }
+inline void set_line_text(Gui* gui, int line, WideText* text) { call<0x181>(gui, line, text); }
+inline void set_other_line_text(Gui* gui, int line, WideText* text) { call<0x1DE>(gui, line, text); }
+inline int choice_entry(Gui* gui, int line) { return static_cast<int>(call<0x180>(gui, line)); }
 // The cursor in the focused line: 1 before its first character, length + 1 after its last.
-inline int cursor_position(Gui* gui) { return static_cast<int>(service(0x1D3, gui)); }
+inline int cursor_position(Gui* gui) { return static_cast<int>(call<0x1D3>(gui)); }
 // The firmware's own business with the focused line (a pending entry, a scrolled text): both 0 when there is none.
-inline int line_busy(Gui* gui) { return static_cast<int>(service(0x1D8, gui)); }
-inline int line_scrolling(Gui* gui) { return static_cast<int>(service(0x21C, gui)); }
+inline int line_busy(Gui* gui) { return static_cast<int>(call<0x1D8>(gui)); }
+inline int line_scrolling(Gui* gui) { return static_cast<int>(call<0x21C>(gui)); }
 
 /* drawn screens */
-inline int create_drawn(DrawnGui* gui, int zero) { return static_cast<int>(service(0x137, gui, zero)); }
-inline void drawn_redraw() { service(0x13F); }
-inline int font_height(int font) { return static_cast<int>(service(0x1C5, font)); }
+inline int create_drawn(DrawnGui* gui, int zero) { return static_cast<int>(call<0x137>(gui, zero)); }
+inline void drawn_redraw() { call<0x13F>(); }
+inline int font_height(int font) { return static_cast<int>(call<0x1C5>(font)); }
 inline void draw_rect(int x, int y, int x2, int y2, int flags, const std::uint8_t* pen, const std::uint8_t* brush) {
-  service(0x134, x, y, x2, y2, flags, pen, brush);
+  call<0x134>(x, y, x2, y2, flags, pen, brush);
 }
 // Corners of rx by ry pixels cut round.
 inline void draw_round_rect(const Rect* rect, int rx, int ry, int flags, const std::uint8_t* pen,
                             const std::uint8_t* brush) {
-  service(0x150, rect, rx, ry, flags, pen, brush);
+  call<0x150>(rect, rx, ry, flags, pen, brush);
 }
 inline void draw_line(int x, int y, int x2, int y2, int flags, const std::uint8_t* pen) {
-  service(0x135, x, y, x2, y2, flags, pen);
+  call<0x135>(x, y, x2, y2, flags, pen);
 }
 // The text in the box, from its top left corner, cut at the box's edges.
 inline void draw_text(WideText* text, const Rect* box, int font, int attribute, const std::uint8_t* ink,
                       const std::uint8_t* paper) {
-  service(0x14C, text, box, font, attribute, ink, paper);
+  call<0x14C>(text, box, font, attribute, ink, paper);
 }
-inline void make_rect(Rect* rect, int x, int y, int width, int height) { service(0x133, rect, x, y, width, height); }
+inline void make_rect(Rect* rect, int x, int y, int width, int height) { call<0x133>(rect, x, y, width, height); }
 inline void picture_object(DrawObject* object, const Rect* rect, int zero, const Picture* picture) {
-  service(0x151, object, rect, zero, picture);
+  call<0x151>(object, rect, zero, picture);
 }
 inline void object_colours(DrawObject* object, const std::uint8_t* ink, const std::uint8_t* paper) {
-  service(0x14B, object, ink, paper);
+  call<0x14B>(object, ink, paper);
 }
-inline void draw_object(DrawObject* object) { service(0x12A, object); }
-inline void compose_colour(int r, int g, int b, int a, std::uint8_t* out) { service(0x131, r, g, b, a, out); }
+inline void draw_object(DrawObject* object) { call<0x12A>(object); }
+inline void compose_colour(int r, int g, int b, int a, std::uint8_t* out) { call<0x131>(r, g, b, a, out); }
 
 /* texts */
-inline void ws_copy(WideText* dst, const WideText* src) { service(0x11F, dst, src); }
-inline void profile_name(int profile, WideText* out, int zero) { service(0x296, profile, out, zero); }
+inline void ws_copy(WideText* dst, const WideText* src) { call<0x11F>(dst, src); }
+inline void profile_name(int profile, WideText* out, int zero) { call<0x296>(profile, out, zero); }
 
 }  // namespace fw

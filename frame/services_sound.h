@@ -2,15 +2,15 @@
 // vibration, the call state and the key hook that sees key events before any screen.
 #pragma once
 
-#include "frame/firmware.h"
 #include "frame/mp3_decoder.h"
+#include "frame/service_table.h"
 
 namespace fw {
 
 /* melody player */
 // Plays the WAVE image at `image` (`bytes` long); `kind` and `flags` are the firmware's and passed as given.
 inline void play_melody(unsigned kind, const void* image, std::size_t bytes, unsigned flags) {
-  service(0x99, kind, image, bytes, flags, 0, 0);
+  call<0x99>(kind, image, bytes, flags, 0, 0);
 }
 
 // The player's parameter block is the firmware's: each family keeps its address in a word at a fixed address.
@@ -27,42 +27,34 @@ constexpr std::size_t kPlayerControlWordsBefore = 28;
 constexpr word kPlayerControlPlaying = 128;
 
 /* MPEG audio decoder */
-// The phone offers its Layer III decoder as a platform interface. The firmware has no numbers for it, so these are
-// the project's own, above every firmware service (docs/phone-images.md).
-constexpr unsigned kDecoderAllocate = 0x10010;
-constexpr unsigned kDecoderFindSync = 0x10011;
-constexpr unsigned kDecoderDecode = 0x10012;
-constexpr unsigned kDecoderFrameInfo = 0x10013;
-constexpr unsigned kDecoderFree = 0x10014;
-
 // The calling image's decoder instance, cleared; the same instance each time, until xmp3_FreeBuffers or the image
 // is freed.
-inline MP3Decoder* xmp3_AllocateBuffers() { return reinterpret_cast<MP3Decoder*>(service(kDecoderAllocate)); }
+inline MP3Decoder* xmp3_AllocateBuffers() { return reinterpret_cast<MP3Decoder*>(call<kDecoderAllocate>()); }
 // Offset of the first 0xFF followed by a byte with its top three bits set, at offsets 0..count-2; -1 if none.
 inline int MP3FindSyncWord(const std::uint8_t* buffer, int count) {
-  return static_cast<int>(service(kDecoderFindSync, buffer, count));
+  return static_cast<int>(call<kDecoderFindSync>(buffer, count));
 }
 // Decodes the frame at *input into `output` (room for kMp3MaxFrameSamples) and moves *input and *bytes_left past
 // it; kMp3Ok or one of the errors of frame/mp3_decoder.h.
 inline int MP3Decode(MP3Decoder* decoder, const std::uint8_t** input, int* bytes_left, std::int16_t* output,
                      int unused) {
-  return static_cast<int>(service(kDecoderDecode, decoder, input, bytes_left, output, unused));
+  return static_cast<int>(call<kDecoderDecode>(decoder, input, bytes_left, output, unused));
 }
-inline void MP3GetLastFrameInfo(MP3Decoder* decoder, MP3FrameInfo* info) { service(kDecoderFrameInfo, decoder, info); }
+inline void MP3GetLastFrameInfo(MP3Decoder* decoder, MP3FrameInfo* info) { call<kDecoderFrameInfo>(decoder, info); }
 // Releases the calling image's instance.
-inline void xmp3_FreeBuffers() { service(kDecoderFree); }
+inline void xmp3_FreeBuffers() { call<kDecoderFree>(); }
 
 /* lights and vibration */
-inline void set_light(int device, int level) { service(0x08, device, 1, level, 0); }
-inline void vibra_signal(int signal) { service(0x32, 1, 0, 0, signal, 0); }
+inline void set_light(int device, int level) { call<0x08>(device, 1, level, 0); }
+inline void vibra_signal(int signal) { call<0x32>(1, 0, 0, signal, 0); }
 
 /* calls */
 // Nonzero while a call rings or is in progress.
-inline int call_in_progress() { return static_cast<int>(service(0x6E)); }
+inline int call_in_progress() { return static_cast<int>(call<0x6E>()); }
 
 /* key hook */
 using KeyHook = int (*)(int code, int event);
-inline void add_keyhook(KeyHook hook) { service(0x12B, hook); }
-inline void remove_keyhook(KeyHook hook) { service(0x12D, hook); }
+inline void add_keyhook(KeyHook hook) { call<0x12B>(hook); }
+inline void remove_keyhook(KeyHook hook) { call<0x12D>(hook); }
 
 }  // namespace fw

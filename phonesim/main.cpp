@@ -79,6 +79,12 @@ int main(int argc, char** argv) {
   phonesim::Phone phone(options);
   phonesim::attach_devices(phone);
   phonesim::Script script(phone, shots);
+  const bool from_file = !script_path.empty() && script_path != "-";
+  if (from_file) {
+    std::ifstream in(script_path);
+    if (!in) return usage("cannot read " + script_path);
+    if (script.load(in, script_path) != phonesim::Script::kOk) return phonesim::Script::kBadLine;
+  }
   std::optional<phonesim::gdb::Listener> listener;
   if (gdb_port) {
     listener.emplace(*gdb_port);
@@ -91,10 +97,8 @@ int main(int argc, char** argv) {
   }
 
   phonesim::Script::Status status = phonesim::Script::kOk;
-  if (!script_path.empty() && script_path != "-") {
-    std::ifstream in(script_path);
-    if (!in) return usage("cannot read " + script_path);
-    status = script.run(in, script_path);
+  if (from_file) {
+    status = script.run_loaded();
   } else if (!window || script_path == "-") {
     status = script.run(std::cin, "stdin");
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "phonesim/core/codepages.h"
+#include "phonesim/core/keys.h"
 #include "phonesim/extended_regex.h"
 
 namespace phonesim {
@@ -75,12 +77,7 @@ std::int64_t signed_number(const std::string& text) {
 }
 
 int key_code(const std::string& key) {
-  static const std::pair<const char*, int> names[] = {{"lsoft", 1},   {"rsoft", 4},    {"up", 0x3B}, {"down", 0x3C},
-                                                      {"left", 0x3D}, {"right", 0x3E}, {"ok", 26}};
-  for (const auto& [name, code] : names)
-    if (key == name) return code;
-  if (key.size() == 1 && (std::isdigit(static_cast<unsigned char>(key[0])) || key[0] == '*' || key[0] == '#'))
-    return key[0];
+  if (const auto named = named_key(key)) return *named;
   return static_cast<int>(number(key));
 }
 
@@ -124,16 +121,102 @@ void dump_file(Phone& phone, const std::string& path) {
   }
 }
 
-bool is_expect(const std::string& line) {
-  const auto first = line.find_first_not_of(" \t");
-  return first != std::string::npos && line.compare(first, 6, "expect") == 0 &&
-         (line.size() == first + 6 || std::isspace(static_cast<unsigned char>(line[first + 6])));
-}
-
 // The rest of the line after the command word: a pattern keeps its blanks.
 std::string rest_of(const std::string& text, std::size_t after) {
   const auto start = text.find_first_not_of(" \t", after);
   return start == std::string::npos ? "" : text.substr(start);
+}
+
+// A `set` line: what it sets, checked.
+std::function<void()> check_setting(Phone& phone, const std::vector<Token>& t) {
+  if (t.size() < 3) throw BadLine{"set WHAT VALUE"};
+  Devices& devices = phone.devices;
+  const std::string& what = t[1].text;
+  auto percent = [&] {
+    need(t, 3);
+    const auto value = number(t[2].text);
+    if (value > 100) throw BadLine{"0 to 100"};
+    return static_cast<std::uint32_t>(value);
+  };
+  if (what == "profile") {
+    need(t, 3);
+    const auto value = number(t[2].text);
+    if (value > 7) throw BadLine{"profile 0 to 7"};
+    return [&devices, value] { devices.profile = static_cast<int>(value); };
+  }
+  if (what == "battery") {
+    const auto value = static_cast<std::uint16_t>(percent());
+    return [&devices, value] { devices.battery = value; };
+  }
+  if (what == "load") {
+    const auto value = percent();
+    return [&devices, value] { devices.load = value; };
+  }
+  if (what == "status") {
+    need(t, 3);
+    const auto value = static_cast<std::uint32_t>(signed_number(t[2].text));
+    return [&devices, value] { devices.status = value; };
+  }
+  if (what == "call") {
+    need(t, 3);
+    const std::string& state = t[2].text;
+    Devices::Call call;
+    if (state == "ringing") call = Devices::Call::ringing;
+    else if (state == "active") call = Devices::Call::active;
+    else if (state == "none") call = Devices::Call::none;
+    else throw BadLine{"set call ringing|active|none"};
+    return [&devices, call] { devices.call = call; };
+  }
+  if (what == "date") {
+    if (t.size() != 4) throw BadLine{"set date YYYY-MM-DD HH:MM[:SS]"};
+    const std::int64_t seconds = parse_date(t[2].text, t[3].text);
+    return [&phone, seconds] { phone.set_date(seconds); };
+  }
+  if (what == "card") {
+    need(t, 3);
+    if (t[2].text != "in" && t[2].text != "out") throw BadLine{"set card in|out"};
+    if (!phone.disks.has_card()) throw BadLine{"the phone has no card folder (--disk4)"};
+    const bool in = t[2].text == "in";
+    return [&phone, in] { phone.disks.set_card(in); };
+  }
+  throw BadLine{"unknown setting " + what};
+}
+
+// A `dump` line: what it prints, checked.
+std::function<void()> check_dump(Phone& phone, const std::vector<Token>& t) {
+  if (t.size() < 2) throw BadLine{"dump screen|tasks|heap|cpu|file PATH"};
+  const std::string& what = t[1].text;
+  if (what == "file") {
+    need(t, 3);
+    const std::string path = t[2].text;
+    return [&phone, path] { dump_file(phone, path); };
+  }
+  if (what != "screen" && what != "tasks" && what != "heap" && what != "cpu")
+    throw BadLine{"dump screen|tasks|heap|cpu|file PATH"};
+  need(t, 2);
+  if (what == "screen")
+    return [&phone] {
+      if (phone.screens()) {
+        phone.screens()->dump(phone.log);
+      } else {
+        phone.log.raw("| none \"\"");
+        phone.log.raw("| soft \"\" \"\"");
+      }
+    };
+  if (what == "tasks")
+    return [&phone] {
+      for (const auto& task : phone.tasks.all())
+        phone.log.raw("| " + std::to_string(task.id) + " " + phonesim::quoted(utf16_to_utf8(task.name)));
+    };
+  if (what == "heap")
+    return [&phone] {
+      const Heap::Usage usage = phone.heap.usage();
+      phone.log.raw("| heap " + std::to_string(usage.bytes) + " " + std::to_string(usage.blocks) + " " +
+                    std::to_string(usage.peak_bytes));
+    };
+  return [&phone] {
+    for (const auto& placed : phone.processor().placed()) phone.log.raw("| " + placed.name + " " + placed.instructions);
+  };
 }
 
 }  // namespace
@@ -159,180 +242,74 @@ void Script::run_phone(std::uint64_t ticks) {
   phone_.run(ticks, [this] { return broken_.has_value(); });
 }
 
-Script::Status Script::run(std::istream& in, const std::string& source_name) {
+// A file is checked whole before its first line runs: a wrong line found after the phone has printed half its log
+// would leave a run that neither passed nor failed.
+Script::Status Script::load(std::istream& in, const std::string& source_name) {
   std::string text;
-  int number_of_line = 0;
-  while (std::getline(in, text)) {
-    ++number_of_line;
-    // After `quit` the phone is gone; only the checks of what it printed still run.
-    if (quit_ && !is_expect(text)) continue;
-    const Status status = line(text, number_of_line);
-    if (status == kBadLine) std::cerr << source_name << ":" << number_of_line << ": bad line\n";
+  bool wrong = false;
+  bool quit = quit_;
+  for (int number_of_line = 1; std::getline(in, text); ++number_of_line) {
+    try {
+      loaded_.push_back(check(text, quit));
+      quit = quit || loaded_.back().kind == Step::Kind::quit;
+    } catch (const BadLine& bad) {
+      std::cerr << source_name << ":" << number_of_line << ": " << bad.why << "\n";
+      wrong = true;
+    }
+  }
+  if (wrong) loaded_.clear();
+  return wrong ? kBadLine : kOk;
+}
+
+Script::Status Script::run_loaded() {
+  for (Step& step : loaded_) {
+    const Status status = perform(step);
     if (status != kOk) return status;
   }
   return kOk;
 }
 
-Script::Status Script::line(const std::string& raw, int line_number) {
-  std::string text = raw;
-  if (!text.empty() && text.back() == '\r') text.pop_back();
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos || text[first] == '#') return kOk;
+Script::Status Script::run(std::istream& in, const std::string& source_name) {
+  std::string text;
+  for (int number_of_line = 1; std::getline(in, text); ++number_of_line) {
+    const Status status = line(text, number_of_line, source_name);
+    if (status != kOk) return status;
+  }
+  return kOk;
+}
+
+Script::Status Script::line(const std::string& text, int line_number, const std::string& source_name) {
   try {
-    const std::string command = text.substr(first, text.find_first_of(" \t", first) - first);
-    if (command == "expect") {
-      const std::string pattern = rest_of(text, first + 6);
-      const ExtendedRegex regex(pattern);
-      if (regex.refusal()) throw BadLine{regex.refusal()};
-      if (phone_.log.match_pending([&](const std::string& printed) { return regex.found_in(printed); })) return kOk;
-      phone_.log.flush();
-      std::cerr << "expect failed: " << pattern << "\n";
-      std::cout << "expect failed: " << pattern << std::endl;
-      return kExpectFailed;
-    }
-    if (command == "never") {
-      Never never{rest_of(text, first + 5), nullptr};
-      never.regex = std::make_unique<ExtendedRegex>(never.pattern);
-      if (never.regex->refusal()) throw BadLine{never.regex->refusal()};
-      if (nevers_.empty()) phone_.log.set_watcher([this](const std::string& printed) { watch(printed); });
-      nevers_.push_back(std::move(never));
+    Step step = check(text, quit_);
+    return perform(step);
+  } catch (const BadLine& bad) {
+    std::cerr << source_name << ":" << line_number << ": " << bad.why << "\n";
+    return kBadLine;
+  }
+}
+
+Script::Status Script::perform(Step& step) {
+  switch (step.kind) {
+    case Step::Kind::nothing:
       return kOk;
-    }
-    const auto t = tokens_of(text);
-    if (command == "start") {
-      if (t.size() < 2 || t.size() > 3) throw BadLine{"start NAME [ARG]"};
-      phone_.start(t[1].text, t.size() == 3 ? std::optional<std::string>(t[2].text) : std::nullopt);
-    } else if (command == "run") {
-      need(t, 2);
-      run_phone(number(t[1].text));
-    } else if (command == "key") {
-      need(t, 3);
-      const int event = t[1].text == "press" ? 403 : t[1].text == "release" ? 404 : t[1].text == "repeat" ? 405 : 0;
-      if (!event) throw BadLine{"key press|release|repeat K"};
-      phone_.key(event, key_code(t[2].text));
-    } else if (command == "tap") {
-      need(t, 2);
-      const int code = key_code(t[1].text);
-      phone_.key(403, code);
-      run_phone(1);
-      phone_.key(404, code);
-      run_phone(1);
-    } else if (command == "type") {
-      need(t, 2);
-      phone_.type(utf8_to_utf16(t[1].text));
-    } else if (command == "send") {
-      need(t, 4);
-      const int message = static_cast<int>(signed_number(t[1].text));
-      const auto sub = static_cast<fw::word>(signed_number(t[2].text));
-      if (t[3].quoted)
-        phone_.send_from_outside(message, sub, 0, t[3].text);
-      else
-        phone_.send_from_outside(message, sub, static_cast<fw::word>(signed_number(t[3].text)), std::nullopt);
-    } else if (command == "set") {
-      if (t.size() < 3) throw BadLine{"set WHAT VALUE"};
-      const std::string& what = t[1].text;
-      auto percent = [&] {
-        need(t, 3);
-        const auto value = number(t[2].text);
-        if (value > 100) throw BadLine{"0 to 100"};
-        return static_cast<std::uint32_t>(value);
-      };
-      if (what == "profile") {
-        need(t, 3);
-        const auto value = number(t[2].text);
-        if (value > 7) throw BadLine{"profile 0 to 7"};
-        phone_.devices.profile = static_cast<int>(value);
-      } else if (what == "battery") {
-        phone_.devices.battery = static_cast<std::uint16_t>(percent());
-      } else if (what == "load") {
-        phone_.devices.load = percent();
-      } else if (what == "status") {
-        need(t, 3);
-        phone_.devices.status = static_cast<std::uint32_t>(signed_number(t[2].text));
-      } else if (what == "call") {
-        need(t, 3);
-        const std::string& state = t[2].text;
-        if (state == "ringing") phone_.devices.call = Devices::Call::ringing;
-        else if (state == "active") phone_.devices.call = Devices::Call::active;
-        else if (state == "none") phone_.devices.call = Devices::Call::none;
-        else throw BadLine{"set call ringing|active|none"};
-      } else if (what == "date") {
-        if (t.size() != 4) throw BadLine{"set date YYYY-MM-DD HH:MM[:SS]"};
-        phone_.set_date(parse_date(t[2].text, t[3].text));
-      } else if (what == "card") {
-        need(t, 3);
-        if (t[2].text != "in" && t[2].text != "out") throw BadLine{"set card in|out"};
-        if (!phone_.disks.has_card()) throw BadLine{"the phone has no card folder (--disk4)"};
-        phone_.disks.set_card(t[2].text == "in");
-      } else {
-        throw BadLine{"unknown setting " + what};
-      }
-    } else if (command == "entry") {
-      need(t, 3);
-      std::string digits = t[1].text;
-      if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
-      const auto address = number("0x" + digits);
-      if (address > 0xFFFFFFFFull) throw BadLine{"address wider than 32 bits"};
-      phone_.declare_entry(static_cast<std::uint32_t>(address), t[1].text, t[2].text);
-    } else if (command == "fail") {
-      need(t, 3);
-      if (t[1].text == "alloc") {
-        phone_.heap.fail_at(static_cast<unsigned>(number(t[2].text)));
-      } else if (t[1].text == "write") {
-        if (t[2].text == "all") {
-          phone_.disks.fail_all_writes(true);
-        } else if (t[2].text == "none") {
-          phone_.disks.fail_all_writes(false);
-          phone_.disks.fail_write(0);
-        } else {
-          phone_.disks.fail_write(static_cast<unsigned>(number(t[2].text)));
-        }
-      } else {
-        throw BadLine{"fail alloc N | fail write N|all|none"};
-      }
-    } else if (command == "dump") {
-      if (t.size() < 2) throw BadLine{"dump screen|tasks|heap|cpu|file PATH"};
-      if (t[1].text == "screen") {
-        need(t, 2);
-        if (phone_.screens()) {
-          phone_.screens()->dump(phone_.log);
-        } else {
-          phone_.log.raw("| none \"\"");
-          phone_.log.raw("| soft \"\" \"\"");
-        }
-      } else if (t[1].text == "tasks") {
-        need(t, 2);
-        for (const auto& task : phone_.tasks.all())
-          phone_.log.raw("| " + std::to_string(task.id) + " " + phonesim::quoted(utf16_to_utf8(task.name)));
-      } else if (t[1].text == "heap") {
-        need(t, 2);
-        const Heap::Usage usage = phone_.heap.usage();
-        phone_.log.raw("| heap " + std::to_string(usage.bytes) + " " + std::to_string(usage.blocks) + " " +
-                       std::to_string(usage.peak_bytes));
-      } else if (t[1].text == "cpu") {
-        need(t, 2);
-        for (const auto& placed : phone_.processor().placed())
-          phone_.log.raw("| " + placed.name + " " + placed.instructions);
-      } else if (t[1].text == "file") {
-        need(t, 3);
-        dump_file(phone_, t[2].text);
-      } else {
-        throw BadLine{"dump screen|tasks|heap|cpu|file PATH"};
-      }
-    } else if (command == "shot") {
-      need(t, 2);
-      const std::string path = t[1].text.front() == '/' ? t[1].text : shots_dir_ + "/" + t[1].text;
-      if (!phone_.screens() || !phone_.screens()->shot(path)) std::cerr << "shot: no picture written\n";
-    } else if (command == "quit") {
-      need(t, 1);
+    case Step::Kind::expect:
+      if (phone_.log.match_pending([&](const std::string& printed) { return step.regex->found_in(printed); }))
+        return kOk;
+      phone_.log.flush();
+      std::cerr << "expect failed: " << step.pattern << "\n";
+      std::cout << "expect failed: " << step.pattern << std::endl;
+      return kExpectFailed;
+    case Step::Kind::never:
+      if (nevers_.empty()) phone_.log.set_watcher([this](const std::string& printed) { watch(printed); });
+      nevers_.push_back({std::move(step.pattern), std::move(step.regex)});
+      return kOk;
+    case Step::Kind::quit:
       phone_.quit();
       quit_ = true;
-    } else {
-      throw BadLine{"unknown command " + command};
-    }
-  } catch (const BadLine& bad) {
-    std::cerr << "line " << line_number << ": " << bad.why << "\n";
-    return kBadLine;
+      break;
+    case Step::Kind::act:
+      step.act();
+      break;
   }
   if (broken_) {
     phone_.log.flush();
@@ -341,6 +318,113 @@ Script::Status Script::line(const std::string& raw, int line_number) {
     return kExpectFailed;
   }
   return kOk;
+}
+
+// Everything a line can be found wrong for is found here, before the phone acts on it; what the step then does
+// cannot be a wrong line.
+Script::Step Script::check(const std::string& raw, bool after_quit) {
+  std::string text = raw;
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  Step step;
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos || text[first] == '#') return step;
+  const std::string command = text.substr(first, text.find_first_of(" \t", first) - first);
+  if (command == "expect" || command == "never") {
+    step.kind = command == "expect" ? Step::Kind::expect : Step::Kind::never;
+    step.pattern = rest_of(text, first + command.size());
+    step.regex = std::make_unique<ExtendedRegex>(step.pattern);
+    if (step.regex->refusal()) throw BadLine{step.regex->refusal()};
+    return step;
+  }
+  // After `quit` the phone is gone; only the checks of what it printed may follow.
+  if (after_quit) throw BadLine{"only expect and never may follow quit"};
+  const auto t = tokens_of(text);
+  step.kind = Step::Kind::act;
+  Phone& phone = phone_;
+  if (command == "start") {
+    if (t.size() < 2 || t.size() > 3) throw BadLine{"start NAME [ARG]"};
+    const std::string name = t[1].text;
+    const auto argument = t.size() == 3 ? std::optional<std::string>(t[2].text) : std::nullopt;
+    step.act = [&phone, name, argument] { phone.start(name, argument); };
+  } else if (command == "run") {
+    need(t, 2);
+    const auto ticks = number(t[1].text);
+    step.act = [this, ticks] { run_phone(ticks); };
+  } else if (command == "key") {
+    need(t, 3);
+    const int event = t[1].text == "press" ? 403 : t[1].text == "release" ? 404 : t[1].text == "repeat" ? 405 : 0;
+    if (!event) throw BadLine{"key press|release|repeat K"};
+    const int code = key_code(t[2].text);
+    step.act = [&phone, event, code] { phone.key(event, code); };
+  } else if (command == "tap") {
+    need(t, 2);
+    const int code = key_code(t[1].text);
+    step.act = [this, &phone, code] {
+      phone.key(403, code);
+      run_phone(1);
+      phone.key(404, code);
+      run_phone(1);
+    };
+  } else if (command == "type") {
+    need(t, 2);
+    const std::u16string typed = utf8_to_utf16(t[1].text);
+    step.act = [&phone, typed] { phone.type(typed); };
+  } else if (command == "send") {
+    need(t, 4);
+    const int message = static_cast<int>(signed_number(t[1].text));
+    const auto sub = static_cast<fw::word>(signed_number(t[2].text));
+    if (t[3].quoted) {
+      const std::string data = t[3].text;
+      step.act = [&phone, message, sub, data] { phone.send_from_outside(message, sub, 0, data); };
+    } else {
+      const auto data = static_cast<fw::word>(signed_number(t[3].text));
+      step.act = [&phone, message, sub, data] { phone.send_from_outside(message, sub, data, std::nullopt); };
+    }
+  } else if (command == "set") {
+    step.act = check_setting(phone, t);
+  } else if (command == "entry") {
+    need(t, 3);
+    std::string digits = t[1].text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
+    const auto address = number("0x" + digits);
+    if (address > 0xFFFFFFFFull) throw BadLine{"address wider than 32 bits"};
+    const std::string written = t[1].text, name = t[2].text;
+    step.act = [&phone, address, written, name] {
+      phone.declare_entry(static_cast<std::uint32_t>(address), written, name);
+    };
+  } else if (command == "fail") {
+    need(t, 3);
+    if (t[1].text == "alloc") {
+      const auto n = static_cast<unsigned>(number(t[2].text));
+      step.act = [&phone, n] { phone.heap.fail_at(n); };
+    } else if (t[1].text == "write" && t[2].text == "all") {
+      step.act = [&phone] { phone.disks.fail_all_writes(true); };
+    } else if (t[1].text == "write" && t[2].text == "none") {
+      step.act = [&phone] {
+        phone.disks.fail_all_writes(false);
+        phone.disks.fail_write(0);
+      };
+    } else if (t[1].text == "write") {
+      const auto n = static_cast<unsigned>(number(t[2].text));
+      step.act = [&phone, n] { phone.disks.fail_write(n); };
+    } else {
+      throw BadLine{"fail alloc N | fail write N|all|none"};
+    }
+  } else if (command == "dump") {
+    step.act = check_dump(phone, t);
+  } else if (command == "shot") {
+    need(t, 2);
+    const std::string path = t[1].text.front() == '/' ? t[1].text : shots_dir_ + "/" + t[1].text;
+    step.act = [&phone, path] {
+      if (!phone.screens() || !phone.screens()->shot(path)) std::cerr << "shot: no picture written\n";
+    };
+  } else if (command == "quit") {
+    need(t, 1);
+    step.kind = Step::Kind::quit;
+  } else {
+    throw BadLine{"unknown command " + command};
+  }
+  return step;
 }
 
 }  // namespace phonesim

@@ -1,6 +1,7 @@
 // The script runner: one command a line, driving a phone, with `expect` lines that make a script a test.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -22,14 +23,30 @@ class Script {
   Script(const Script&) = delete;
   Script& operator=(const Script&) = delete;
 
-  // Runs every line; stops at a failed expect or `never`, or a wrong line. After `quit` (`quit_seen` then tells) only
-  // `expect` lines run.
+  // A wrong line is told on standard error as `SOURCE:LINE: what is wrong`. After `quit` (`quit_seen` then tells)
+  // only `expect` and `never` lines may follow.
+  //
+  // A file: `load` reads it whole and checks every line (kBadLine: one or more were wrong, and none will run);
+  // `run_loaded` then runs them, stopping at a failed `expect` or `never`.
+  Status load(std::istream& in, const std::string& source_name);
+  Status run_loaded();
+  // Standard input, which may be a person typing: each line is checked and run as it comes.
   Status run(std::istream& in, const std::string& source_name);
-  // One line; `line_number` only for messages.
-  Status line(const std::string& text, int line_number);
+  // One line, checked and run; `source_name` and `line_number` only for messages.
+  Status line(const std::string& text, int line_number, const std::string& source_name = "script");
   bool quit_seen() const { return quit_; }
 
  private:
+  // A checked line, ready to run.
+  struct Step {
+    enum class Kind { nothing, act, expect, never, quit } kind = Kind::nothing;
+    std::function<void()> act;
+    std::string pattern;
+    std::unique_ptr<ExtendedRegex> regex;
+  };
+  // The step of a line; throws the line's fault. `after_quit`: a `quit` came before it.
+  Step check(const std::string& text, bool after_quit);
+  Status perform(Step& step);
   struct Never {
     std::string pattern;
     std::unique_ptr<ExtendedRegex> regex;
@@ -42,6 +59,7 @@ class Script {
   bool quit_ = false;
   std::vector<Never> nevers_;
   std::optional<std::string> broken_;  // the pattern of the first `never` a line matched
+  std::vector<Step> loaded_;
 };
 
 }  // namespace phonesim

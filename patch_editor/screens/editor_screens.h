@@ -8,7 +8,7 @@
 
 namespace fw {
 // Starts the firmware's patch scanner, which applies the settings files.
-inline void run_patch_scanner() { service(0xBE); }
+inline void run_patch_scanner() { call<0xBE>(); }
 }  // namespace fw
 
 namespace tarvel {

@@ -87,7 +87,14 @@ std::optional<std::string> Disks::host_path(const std::string& phone_path, bool 
   return host;
 }
 
+std::optional<std::string> Disks::entry_path(const std::string& phone_path, bool must_exist) const {
+  auto host = host_path(phone_path, must_exist);
+  if (host && *host == root_of(phone_path[0])) return std::nullopt;
+  return host;
+}
+
 int Disks::open(const std::string& phone_path, unsigned flags, Image* owner) {
+  if (files_.size() >= kMostOpenFiles) return -1;
   // Flag bits as the firmware reads them: the low two the access (0 read, 1 write, 2 both), 0x100 create,
   // 0x200 truncate; 0x8000 (binary) changes nothing here.
   const bool create = flags & 0x100;

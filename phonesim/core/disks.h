@@ -21,11 +21,17 @@ class Disks {
   // The host path of a phone path, or nothing when the path names no place on a present disk (or would leave
   // it). With `must_exist` false the last component may be new.
   std::optional<std::string> host_path(const std::string& phone_path, bool must_exist = true) const;
+  // The same for a path that names something on a disk: a disk's root is nothing a program may rename, move,
+  // remove or change.
+  std::optional<std::string> entry_path(const std::string& phone_path, bool must_exist = true) const;
   bool card_in() const { return card_in_ && card_.has_value(); }
   void set_card(bool in) { card_in_ = in; }
   bool has_card() const { return card_.has_value(); }
 
   // ---- open files
+  // The most files the phone keeps open at once, for all its programs together: a phone's file system has a
+  // handful of handles, and an image that holds them all cannot take the descriptors phonesim needs for itself.
+  static constexpr std::size_t kMostOpenFiles = 16;
   struct File {
     std::FILE* stream;
     std::string phone_path;
@@ -33,6 +39,7 @@ class Disks {
     bool written = false;
     Image* owner;
   };
+  // A new handle, or -1 (no such file, or kMostOpenFiles already open).
   int open(const std::string& phone_path, unsigned flags, Image* owner);
   // Bytes moved, or -1.
   long read(int handle, void* buffer, std::size_t count);

@@ -1,5 +1,8 @@
 #include "phonesim/core/images.h"
 
+#include <elf.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,17 +20,56 @@ bool read_image_file(const std::string& path, std::vector<std::uint8_t>& bytes) 
   return true;
 }
 
+namespace {
+
+// An ELF header's identification and machine: enough to tell which processor a file was built for.
+struct ElfKind {
+  bool elf = false;
+  std::uint8_t word_class = 0;
+  std::uint8_t byte_order = 0;
+  std::uint16_t machine = 0;
+  bool operator==(const ElfKind&) const = default;
+};
+
+ElfKind elf_kind(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char header[EI_NIDENT + 4] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return {};
+  if (std::memcmp(header, ELFMAG, SELFMAG) != 0) return {};
+  const bool little = header[EI_DATA] == ELFDATA2LSB;
+  const auto machine = static_cast<std::uint16_t>(little ? header[EI_NIDENT + 2] | header[EI_NIDENT + 3] << 8
+                                                         : header[EI_NIDENT + 2] << 8 | header[EI_NIDENT + 3]);
+  return {true, header[EI_CLASS], header[EI_DATA], machine};
+}
+
+}  // namespace
+
+std::string processor_of_image(const std::string& path) {
+  const ElfKind kind = elf_kind(path);
+  if (!kind.elf) return {};
+  if (kind == ElfKind{true, ELFCLASS32, ELFDATA2LSB, EM_ARM}) return "arm";
+  static const ElfKind desk = elf_kind("/proc/self/exe");
+  return kind == desk ? "desk" : "";
+}
+
 Images::~Images() = default;
 
-Image* Images::place(Processor& processor, const std::string& dir, const std::string& name, std::string& why) {
+Image* Images::place(Processor& processor, const std::string& cpu, const std::string& dir, const std::string& name,
+                     std::string& why) {
   // An image is named, not pathed: nothing outside the elf folder is placed.
   if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
       name[0] == '.') {
     why = "no image named " + name;
     return nullptr;
   }
-  std::unique_ptr<Image> image = processor.place(dir + "/" + name + ".elf", name, why);
-  if (!image) return nullptr;
+  const std::string path = dir + "/" + name + ".elf";
+  std::unique_ptr<Image> image = processor.place(path, name, why);
+  if (!image) {
+    const std::string built_for = processor_of_image(path);
+    if (!built_for.empty() && built_for != cpu)
+      why = std::string(built_for == "arm" ? "a phone image" : "a desk image") + ": it runs with --cpu " + built_for;
+    return nullptr;
+  }
   images_.push_back(std::move(image));
   return images_.back().get();
 }

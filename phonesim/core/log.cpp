@@ -12,7 +12,7 @@ void Log::event(std::string_view text) {
 }
 
 void Log::raw(std::string_view line) {
-  std::string copy(line);
+  std::string copy = one_line(line);
   if (!quiet_) {
     std::fwrite(copy.data(), 1, copy.size(), stdout);
     std::fputc('\n', stdout);
@@ -23,6 +23,23 @@ void Log::raw(std::string_view line) {
 }
 
 void Log::flush() { std::fflush(stdout); }
+
+std::string one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 std::string quoted(std::string_view utf8) {
   std::string out = "\"";

@@ -14,7 +14,8 @@ class Log {
  public:
   explicit Log(const std::uint64_t& tick) : tick_(tick) {}
 
-  // "<tick> <event> <fields>"
+  // "<tick> <event> <fields>". Every line is printed through one_line, so nothing an image names (a pop-up's text,
+  // a task's name) can end a line early and print a line of its own.
   void event(std::string_view text);
   // A line of a dump, printed as it is.
   void raw(std::string_view line);
@@ -51,6 +52,10 @@ class Log {
   bool quiet_ = false;
   bool keep_ = true;
 };
+
+// The text with its control characters (line breaks, tabs, a zero a format put in) written \xNN: one line of the
+// log whatever it holds.
+std::string one_line(std::string_view text);
 
 // A text shown in the log: double quotes around it, a quote inside written \" (backslashes stay single, as in
 // phone paths).

@@ -24,9 +24,10 @@ Phone* the_phone = nullptr;
 // to a fuzz target every ten minutes, which would end a long run of any target with a phone in it.
 constexpr int kOverTime = SIGVTALRM;
 
-void on_fault_signal(int signal) {
+void on_fault_signal(int signal, siginfo_t* info, void*) {
   if (the_phone && the_phone->guest_depth_ > 0) {
     the_phone->signal_ = signal;
+    the_phone->fault_address_ = reinterpret_cast<fw::word>(info->si_addr);
     siglongjmp(the_phone->jump_, 1);
   }
   // The emulator's own crash: let it be one.
@@ -39,10 +40,23 @@ std::int64_t steady_ns() {
       .count();
 }
 
+// A deliverable's endless recursion ends on the guard below the stack, where no handler could run: the handler
+// runs on a stack of its own (unless the thread has one already, as the sanitizers give it).
+void install_signal_stack() {
+  static char signal_stack[1 << 16];
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+  stack_t own{};
+  own.ss_sp = signal_stack;
+  own.ss_size = sizeof signal_stack;
+  sigaltstack(&own, nullptr);
+}
+
 void install_fault_handlers() {
+  install_signal_stack();
   struct sigaction action {};
-  action.sa_handler = on_fault_signal;
-  action.sa_flags = SA_NODEFER | SA_ONSTACK;
+  action.sa_sigaction = on_fault_signal;
+  action.sa_flags = SA_NODEFER | SA_ONSTACK | SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, kOverTime}) sigaction(signal, &action, nullptr);
 }
@@ -238,6 +252,11 @@ std::string Phone::run_contained(const std::function<void()>& code) {
     sigemptyset(&unblock);
     for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, kOverTime}) sigaddset(&unblock, signal);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    // The stack grows down onto its guard: a fault just below the stack is the stack run out.
+    constexpr fw::word kGuardReach = 1 << 20;
+    const fw::word at = fault_address_;
+    if (signal_ == SIGSEGV && !processor_->on_stack(at) && processor_->on_stack(at + kGuardReach))
+      return "stack overflow (endless recursion?)";
     return signal_text(signal_);
   }
   try {
@@ -307,7 +326,7 @@ const std::string& Phone::folder_of_image(const std::string& name) const {
 
 bool Phone::start(const std::string& name, const std::optional<std::string>& argument) {
   std::string why;
-  Image* image = images.place(*processor_, folder_of_image(name), name, why);
+  Image* image = images.place(*processor_, options_.cpu, folder_of_image(name), name, why);
   log.event("start " + name + (argument ? " " + *argument : ""));
   if (!image) {
     faulted_ = true;

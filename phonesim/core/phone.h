@@ -258,6 +258,7 @@ class Phone {
   sigjmp_buf jump_;
   volatile int guest_depth_ = 0;
   volatile int signal_ = 0;
+  volatile fw::word fault_address_ = 0;
 };
 
 // The record `R` at `address`, checked to lie in memory the deliverable may use (else the caller faults).

@@ -142,7 +142,7 @@ void register_file_services(Phone& phone) {
     return found ? word{0} : kFailed;
   });
   phone.add_service(0x16B, [](Phone& p, const Args& a) {
-    auto host = p.disks.host_path(a.text(0));
+    auto host = p.disks.entry_path(a.text(0));
     const bool gone = host && ::unlink(host->c_str()) == 0;
     set_error(a, 1, gone ? 0 : 1);
     return word{gone ? 1u : 0u};
@@ -150,8 +150,8 @@ void register_file_services(Phone& phone) {
   // Rename (old path, new path, error word). As on the phone's file system, a name that exists is never
   // replaced: the rename is refused, and a program that swaps a new file in removes the old one first.
   phone.add_service(0x8E, [](Phone& p, const Args& a) {
-    auto from = p.disks.host_path(a.text(0));
-    auto to = p.disks.host_path(a.text(1), false);
+    auto from = p.disks.entry_path(a.text(0));
+    auto to = p.disks.entry_path(a.text(1), false);
     struct stat st {};
     const bool taken = to && lstat(to->c_str(), &st) == 0;
     const bool moved = from && to && !taken && ::rename(from->c_str(), to->c_str()) == 0;
@@ -176,7 +176,7 @@ void register_file_services(Phone& phone) {
     return word{found ? 1u : 0u};
   });
   phone.add_service(0x13, [](Phone& p, const Args& a) {
-    auto host = p.disks.host_path(a.text(0));
+    auto host = p.disks.entry_path(a.text(0));
     struct stat st {};
     const bool found = host && stat(host->c_str(), &st) == 0;
     const mode_t mode = a[1] & kAttrReadOnly ? st.st_mode & ~mode_t{S_IWUSR} : st.st_mode | S_IWUSR;

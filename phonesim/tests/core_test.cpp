@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "phonesim/core/codepages.h"
 #include "phonesim/core/disks.h"
+#include "phonesim/core/log.h"
 #include "phonesim/core/scheduler.h"
 #include "phonesim/testing/test_phone.h"
 #include "frame/services.h"
@@ -61,6 +63,24 @@ TEST_F(PhonePaths, MapOntoTheirDiskOrNowhere) {
   EXPECT_FALSE(disks.host_path("0:\\Nowhere\\new.txt", false)) << "only the last part may be new";
 }
 
+TEST_F(PhonePaths, ADisksRootIsNoEntryToChange) {
+  Disks disks(root + "/d0", root + "/d4");
+  for (const char* path : {"0:", "0:\\", "4:\\", "0:\\\\"}) EXPECT_FALSE(disks.entry_path(path, false)) << path;
+  EXPECT_EQ(disks.entry_path("0:\\Misc").value_or("<none>"), root + "/d0/Misc");
+}
+
+TEST_F(PhonePaths, ThePhonesHandlesRunOutAndComeBack) {
+  Disks disks(root + "/d0", root + "/d4");
+  std::vector<int> handles;
+  const char* path = "0:\\Misc\\Patches\\configs.txt";
+  for (std::size_t i = 0; i < Disks::kMostOpenFiles; ++i) handles.push_back(disks.open(path, 0, nullptr));
+  EXPECT_EQ(std::count(handles.begin(), handles.end(), -1), 0);
+  EXPECT_EQ(disks.open(path, 0, nullptr), -1);
+  std::optional<std::pair<std::string, long>> wrote;
+  ASSERT_TRUE(disks.close(handles.back(), wrote));
+  EXPECT_GT(disks.open(path, 0, nullptr), 0);
+}
+
 TEST_F(PhonePaths, ACardTakenOutFailsEveryAccessAndOpenFiles) {
   Disks disks(root + "/d0", root + "/d4");
   const int handle = disks.open("4:\\Music\\ring.mp3", 0x302, nullptr);
@@ -81,6 +101,30 @@ TEST_F(PhonePaths, AFullDiskMovesHalfAWrite) {
   EXPECT_EQ(disks.write(handle, "abcd", 4), 2);
   EXPECT_EQ(disks.write(handle, "abcd", 4), 4);
   EXPECT_FALSE(disks.host_path("4:\\")) << "no card folder, no card";
+}
+
+// Nothing a text holds can end a log line early or print one of its own.
+TEST(Log, EveryLineIsOneLineWhateverItsTextsHold) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"popup 1 \"one\n0 free Tamsel\"", "popup 1 \"one\\x0A0 free Tamsel\""},
+      {"a\r\tb\x1B\x7F", "a\\x0D\\x09b\\x1B\\x7F"},
+      {"Мелодия 4:\\ZBin", "Мелодия 4:\\ZBin"},  // letters beyond ASCII and backslashes stay as they are
+      {"", ""},
+  };
+  std::uint64_t tick = 0;
+  Log log(tick);
+  log.set_quiet(true);
+  std::vector<std::string> printed;
+  log.set_listener([&](const std::string& line) { printed.push_back(line); });
+  for (const auto& c : cases) {
+    EXPECT_EQ(one_line(c.text), c.shown);
+    log.raw(c.text);
+    EXPECT_EQ(printed.back(), c.shown);
+  }
+  EXPECT_EQ(one_line(std::string_view("a\0b", 3)), "a\\x00b");
 }
 
 TEST(PhoneTime, ZeroTicksMeanTheNextTickAndIdleTimeIsFree) {

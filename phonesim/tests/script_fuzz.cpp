@@ -1,4 +1,4 @@
-// Any bytes as a script: every line is run or refused, and the emulator itself never crashes.
+// Any bytes as a script file: it is refused whole or run, and the emulator itself never crashes.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -11,8 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static phonesim::testing::TestPhone phone;
   phonesim::Script script(phone.phone(), "/nonexistent");
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number)
-    if (script.line(line, number) != phonesim::Script::kOk) break;
+  if (script.load(in, "fuzz") == phonesim::Script::kOk) script.run_loaded();
   return 0;
 }

@@ -2,6 +2,8 @@
 // after it count; `dump heap` tells what the deliverables hold and the most they held.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "phonesim/extended_regex.h"
 #include "phonesim/script.h"
 #include "phonesim/testing/test_phone.h"
@@ -88,6 +90,51 @@ TEST(Patterns, RepetitionsOfRepetitionsAreRefusedBeforeTheyReachTheLibrary) {
   Script script(test_phone.phone(), "/nonexistent");
   EXPECT_EQ(script.line("never e" + std::string(100, '+'), 1), Script::kBadLine);
   EXPECT_EQ(script.line("expect (x{300}){300}", 2), Script::kBadLine);
+}
+
+// A file is checked whole before its first line runs: each wrong line is told by its file and line, and nothing runs.
+TEST(ScriptFile, AWrongLineAnywhereRunsNothing) {
+  const struct {
+    const char* script;
+    const char* told;  // standard error; nullptr: the script is right
+  } cases[] = {
+      {"dump heap\nrun 5\nbogus\n", "s.phs:3: unknown command bogus\n"},
+      {"dump heap\nrun x\nkey press nokey\n", "s.phs:2: not a number: x\ns.phs:3: not a number: nokey\n"},
+      {"dump heap\nquit\nrun 1\n", "s.phs:3: only expect and never may follow quit\n"},
+      {"dump heap\nexpect (unclosed\n", "s.phs:2: not an extended regular expression\n"},
+      {"dump heap\nset call later\n", "s.phs:2: set call ringing|active|none\n"},
+      {"dump heap\ntap red\nkey press green\nquit\n# done\nnever leak\n", nullptr},
+      {"quit\nexpect free\nnever leak\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    testing::TestPhone test_phone;
+    std::vector<std::string> printed;
+    test_phone.phone().log.set_listener([&](const std::string& line) { printed.push_back(line); });
+    Script script(test_phone.phone(), "/nonexistent");
+    std::istringstream in(c.script);
+    ::testing::internal::CaptureStderr();
+    const Script::Status loaded = script.load(in, "s.phs");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.told ? c.told : "");
+    EXPECT_TRUE(printed.empty()) << "a line ran while the script was read";
+    EXPECT_EQ(loaded, c.told ? Script::kBadLine : Script::kOk);
+    if (c.told || c.script[0] != 'd') continue;
+    EXPECT_EQ(script.run_loaded(), Script::kOk);
+    EXPECT_EQ(printed.front(), "| heap 0 0 0");
+  }
+}
+
+// Standard input may be a person typing: each line runs as it comes, up to a wrong one.
+TEST(ScriptInput, RunsEachLineAsItComes) {
+  testing::TestPhone test_phone;
+  std::vector<std::string> printed;
+  test_phone.phone().log.set_listener([&](const std::string& line) { printed.push_back(line); });
+  Script script(test_phone.phone(), "/nonexistent");
+  std::istringstream in("dump heap\nbogus\ndump heap\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(script.run(in, "stdin"), Script::kBadLine);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "stdin:2: unknown command bogus\n");
+  EXPECT_EQ(printed, (std::vector<std::string>{"| heap 0 0 0"}));
 }
 
 TEST(DumpHeap, TellsWhatIsHeldNowAndTheMostHeldAtOnce) {

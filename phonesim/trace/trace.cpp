@@ -17,21 +17,6 @@ namespace {
 // Enough of a path or a message to recognise it; a text that goes on is cut with "...".
 constexpr std::size_t kTextLimit = 200;
 
-// A text on one line of the log: control characters (a pop-up's line break, a zero a format put in) as \xNN.
-std::string shown_text(const std::string& utf8) {
-  std::string out;
-  for (char c : utf8) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return quoted(out);
-}
-
 // Numbers from the phone are 32 bits wide on either processor; the desk's wider words carry them sign-extended.
 std::int32_t as_i32(fw::word value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
 
@@ -61,12 +46,12 @@ std::string Trace::shown(char how, fw::word value) const {
       const char* text = phone_.memory().text(value);
       if (!text) return address;
       const std::string_view whole(text);
-      return shown_text(to_utf8(std::string(whole.substr(0, kTextLimit)))) + (whole.size() > kTextLimit ? "..." : "");
+      return quoted(to_utf8(std::string(whole.substr(0, kTextLimit)))) + (whole.size() > kTextLimit ? "..." : "");
     }
     case 'w': {
       if (value == 0) return address;
       const auto text = wide_text_peek(phone_, value);
-      return text ? shown_text(utf16_to_utf8(*text)) : address;
+      return text ? quoted(utf16_to_utf8(*text)) : address;
     }
     // The call freed the block, which is no memory now; had it not been the heap's, the call would have faulted.
     case 'f': return value == 0 ? address : "@heap";

@@ -1,5 +1,7 @@
 #include "phonesim/window/keymap.h"
 
+#include "frame/services_screens.h"
+
 namespace phonesim::window {
 
 int phone_key(SDL_Keycode key, Uint16 mods) {
@@ -18,33 +20,22 @@ int phone_key(SDL_Keycode key, Uint16 mods) {
     case SDLK_KP_HASH: return '#';
     case SDLK_F1:
     case SDLK_MINUS:
-    case SDLK_KP_MINUS: return kLeftSoft;
+    case SDLK_KP_MINUS: return fw::kKeyLeftSoft;
     case SDLK_F2:
     case SDLK_PLUS:
     case SDLK_EQUALS:  // the plus key, unshifted
-    case SDLK_KP_PLUS: return kRightSoft;
+    case SDLK_KP_PLUS: return fw::kKeyRightSoft;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return kOk;
-    case SDLK_UP: return kUp;
-    case SDLK_DOWN: return kDown;
-    case SDLK_LEFT: return kLeft;
-    case SDLK_RIGHT: return kRight;
+    case SDLK_KP_ENTER: return fw::kKeyEnter;
+    case SDLK_UP: return fw::kKeyUp;
+    case SDLK_DOWN: return fw::kKeyDown;
+    case SDLK_LEFT: return fw::kKeyLeft;
+    case SDLK_RIGHT: return fw::kKeyRight;
+    // The keys that begin and end a call sit where a desk keyboard begins and ends a line.
+    case SDLK_HOME: return fw::kKeyGreen;
+    case SDLK_END:
+    case SDLK_ESCAPE: return fw::kKeyRed;
     default: return 0;
-  }
-}
-
-std::string key_name(int code) {
-  switch (code) {
-    case kLeftSoft: return "lsoft";
-    case kRightSoft: return "rsoft";
-    case kOk: return "ok";
-    case kUp: return "up";
-    case kDown: return "down";
-    case kLeft: return "left";
-    case kRight: return "right";
-    default:
-      if ((code >= '0' && code <= '9') || code == '*' || code == '#') return std::string(1, char(code));
-      return std::to_string(code);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "phonesim/window/keymap.h"
+#include "frame/services_screens.h"
 
 namespace phonesim::window {
 
@@ -14,7 +14,7 @@ constexpr int kBezel = 10;
 constexpr int kKeyHeight = 32;
 constexpr int kKeyGap = 6;
 constexpr int kPaneWidth = 540;  // about 67 characters of the font
-constexpr int kLegendRows = 4;
+constexpr int kLegendRows = 5;
 
 struct KeyPlace {
   int code;
@@ -22,13 +22,15 @@ struct KeyPlace {
   int row, column;
 };
 
-// The keypad as a feature phone has it: soft keys beside the joystick, then the digits.
+// The keypad as a feature phone has it: soft keys beside the joystick, the call keys below them, then the digits.
 constexpr KeyPlace kKeypad[] = {
-    {kLeftSoft, "—", 0, 0}, {kUp, "▲", 0, 1},   {kRightSoft, "—", 0, 2}, {kLeft, "◀", 1, 0},
-    {kOk, "OK", 1, 1},      {kRight, "▶", 1, 2}, {kDown, "▼", 2, 1},      {'1', "1", 3, 0},
-    {'2', "2 abc", 3, 1},   {'3', "3 def", 3, 2}, {'4', "4 ghi", 4, 0},  {'5', "5 jkl", 4, 1},
-    {'6', "6 mno", 4, 2},   {'7', "7 pqrs", 5, 0}, {'8', "8 tuv", 5, 1}, {'9', "9 wxyz", 5, 2},
-    {'*', "*", 6, 0},       {'0', "0 +", 6, 1},  {'#', "#", 6, 2},
+    {fw::kKeyLeftSoft, "—", 0, 0}, {fw::kKeyUp, "▲", 0, 1},       {fw::kKeyRightSoft, "—", 0, 2},
+    {fw::kKeyLeft, "◀", 1, 0},     {fw::kKeyEnter, "OK", 1, 1},    {fw::kKeyRight, "▶", 1, 2},
+    {fw::kKeyGreen, "Call", 2, 0}, {fw::kKeyDown, "▼", 2, 1},      {fw::kKeyRed, "End", 2, 2},
+    {'1', "1", 3, 0},              {'2', "2 abc", 3, 1},           {'3', "3 def", 3, 2},
+    {'4', "4 ghi", 4, 0},          {'5', "5 jkl", 4, 1},           {'6', "6 mno", 4, 2},
+    {'7', "7 pqrs", 5, 0},         {'8', "8 tuv", 5, 1},           {'9', "9 wxyz", 5, 2},
+    {'*', "*", 6, 0},              {'0', "0 +", 6, 1},             {'#', "#", 6, 2},
 };
 constexpr int kKeypadRows = 7;
 

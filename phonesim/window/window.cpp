@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "frame/services_screens.h"
+#include "phonesim/core/keys.h"
 #include "phonesim/frontends.h"
 #include "phonesim/screens/png.h"
 
@@ -135,7 +137,7 @@ void Window::press(int source, int code) {
   if (held_.count(source)) return;
   held_[source] = {code, phone_.scheduler.now() + kRepeatDelay};
   phone_.log.event("window key press " + key_name(code));
-  phone_.key(kPressed, code);
+  phone_.key(fw::kKeyPressed, code);
 }
 
 void Window::release(int source) {
@@ -144,7 +146,7 @@ void Window::release(int source) {
   const int code = it->second.code;
   held_.erase(it);
   phone_.log.event("window key release " + key_name(code));
-  phone_.key(kReleased, code);
+  phone_.key(fw::kKeyReleased, code);
 }
 
 void Window::release_all() {
@@ -155,7 +157,7 @@ void Window::fire_repeats() {
   for (auto& [source, held] : held_)
     while (held.next_repeat <= phone_.scheduler.now()) {
       held.next_repeat += kRepeatPeriod;
-      phone_.key(kRepeating, held.code);
+      phone_.key(fw::kKeyRepeated, held.code);
     }
 }
 

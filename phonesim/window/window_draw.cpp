@@ -2,6 +2,7 @@
 // millisecond at these sizes and keeps the drawing free of state.
 #include <algorithm>
 
+#include "frame/services_screens.h"
 #include "phonesim/core/codepages.h"
 #include "phonesim/window/window.h"
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr std::uint32_t kBackground = 0x1E2226, kBezel = 0x0C0E10, kDark = 0x2C333A;
 constexpr std::uint32_t kKey = 0x3C444D, kKeyHeld = 0xE0A030, kKeyEdge = 0x59636E;
+// The call keys in the colours a phone gives them.
+constexpr std::uint32_t kKeyGreen = 0x2E6B3A, kKeyRed = 0x8A2E2E;
 constexpr std::uint32_t kText = 0xE8E8E8, kDim = 0x9AA4AE, kHeading = 0x80C0FF, kPopup = 0xFFD060;
 constexpr std::uint32_t kFault = 0xFF7060, kSelected = 0x3A5470, kField = 0x46515C;
 // An unlit display before the screens draw anything.
@@ -18,6 +21,7 @@ constexpr std::uint32_t kBlankDisplay = 0x8F9A80;
 
 constexpr const char* kLegend[] = {
     "F1 or -, F2 or + soft keys; arrows; Enter OK; Shift+8 *, Shift+3 #",
+    "Home the green key, End or Escape the red key",
     "F3 call; F4 profile; F5/F6 battery; F7/F8 load; F9 clock; F10 card",
     "F12 picture of the window, Shift+F12 of the display; click a status",
     "Ctrl+Up/Down choose, Ctrl+Enter or a click starts; Ctrl+R rescans",
@@ -88,7 +92,8 @@ void Window::draw_phone() {
 
   for (const DrawnKey& key : layout_.keys) {
     const bool held = std::any_of(held_.begin(), held_.end(), [&](const auto& h) { return h.second.code == key.code; });
-    c.fill(key.rect, held ? kKeyHeld : kKey);
+    const std::uint32_t colour = key.code == fw::kKeyGreen ? kKeyGreen : key.code == fw::kKeyRed ? kKeyRed : kKey;
+    c.fill(key.rect, held ? kKeyHeld : colour);
     c.outline(key.rect, kKeyEdge);
     const int w = text_width(font_, key.label);
     c.text(font_, key.rect.x + (key.rect.w - w) / 2, key.rect.y + (key.rect.h - Layout::kLine) / 2, key.label,

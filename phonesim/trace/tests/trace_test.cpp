@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/services_sound.h"
+#include "phonesim/core/log.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/core/wide_text.h"
 
@@ -39,7 +40,7 @@ TEST(Trace, ShowsEachArgumentAsTheServiceTableSays) {
       {0x0A, {0x60000, 0x8000, 0x80, 0}, minus_one, "svc fopen 0x0A 0x60000 0x8000 0x80 0 = -1"},
       {0x1B, {at(long_text.c_str())}, 300, "svc strlen 0x1B \"" + std::string(200, 'x') + "\"... = 300"},
       {0x16C, {wide, at(path), 5}, 0, "svc str_2ws 0x16C \"Wé\" \"0:\\А.txt\" 5 = 0"},
-      // A text keeps to its line.
+      // A text keeps to its line: the log writes its control characters out.
       {0x148, {1, at(two_lines)}, 0, "svc show_msg 0x148 1 \"two\\x0Alines\\x7F\" = 0"},
       {0x14, {16}, at(block), "svc malloc 0x14 16 = @heap"},
       {0x14, {16}, 0, "svc malloc 0x14 16 = 0"},
@@ -51,7 +52,7 @@ TEST(Trace, ShowsEachArgumentAsTheServiceTableSays) {
       {0x999, {1, at(block)}, 2, "svc ? 0x999 0x1 @heap = 0x2"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(trace.line(c.number, c.args.data(), static_cast<unsigned>(c.args.size()), c.result), c.line);
+    EXPECT_EQ(one_line(trace.line(c.number, c.args.data(), static_cast<unsigned>(c.args.size()), c.result)), c.line);
 }
 
 // The decoder's calls are services on either processor and show. Reading a firmware word and entering a firmware

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "frame/services_screens.h"
 #include "phonesim/screens/font.h"
 #include "phonesim/window/canvas.h"
 #include "phonesim/window/layout.h"
@@ -78,7 +80,9 @@ TEST(Layout, KeysSitBelowTheDisplayApartAndInsideTheWindow) {
     const Layout l = Layout::make(Layout::kDisplayWidth, Layout::kDisplayHeight, desk);
     EXPECT_GE(l.scale, 2);
     EXPECT_EQ(l.display.w, Layout::kDisplayWidth * l.scale);
-    ASSERT_EQ(l.keys.size(), 19u);
+    ASSERT_EQ(l.keys.size(), 21u) << "soft keys, joystick, green and red keys, twelve digit keys";
+    for (int code : {fw::kKeyGreen, fw::kKeyRed})
+      EXPECT_TRUE(std::any_of(l.keys.begin(), l.keys.end(), [code](const DrawnKey& k) { return k.code == code; }));
     for (std::size_t i = 0; i < l.keys.size(); ++i) {
       const Rect& r = l.keys[i].rect;
       EXPECT_GE(r.y, l.display.y + l.display.h);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/services_screens.h"
+
 namespace phonesim::window {
 namespace {
 
@@ -11,12 +13,13 @@ TEST(Keymap, PcKeysAreTheKeypadsKeys) {
     Uint16 mods;
     int code;
   } cases[] = {
-      {SDLK_UP, 0, kUp},           {SDLK_DOWN, 0, kDown},        {SDLK_LEFT, 0, kLeft},
-      {SDLK_RIGHT, 0, kRight},     {SDLK_RETURN, 0, kOk},        {SDLK_KP_ENTER, 0, kOk},
-      {SDLK_F1, 0, kLeftSoft},     {SDLK_MINUS, 0, kLeftSoft},   {SDLK_KP_MINUS, 0, kLeftSoft},
-      {SDLK_F2, 0, kRightSoft},    {SDLK_EQUALS, 0, kRightSoft}, {SDLK_KP_PLUS, 0, kRightSoft},
+      {SDLK_UP, 0, fw::kKeyUp},           {SDLK_DOWN, 0, fw::kKeyDown},        {SDLK_LEFT, 0, fw::kKeyLeft},
+      {SDLK_RIGHT, 0, fw::kKeyRight},     {SDLK_RETURN, 0, fw::kKeyEnter},        {SDLK_KP_ENTER, 0, fw::kKeyEnter},
+      {SDLK_F1, 0, fw::kKeyLeftSoft},     {SDLK_MINUS, 0, fw::kKeyLeftSoft},   {SDLK_KP_MINUS, 0, fw::kKeyLeftSoft},
+      {SDLK_F2, 0, fw::kKeyRightSoft},    {SDLK_EQUALS, 0, fw::kKeyRightSoft}, {SDLK_KP_PLUS, 0, fw::kKeyRightSoft},
       {SDLK_0, 0, '0'},            {SDLK_9, 0, '9'},             {SDLK_KP_0, 0, '0'},
       {SDLK_KP_7, 0, '7'},         {SDLK_8, KMOD_LSHIFT, '*'},   {SDLK_3, KMOD_RSHIFT, '#'},
+      {SDLK_HOME, 0, fw::kKeyGreen}, {SDLK_END, 0, fw::kKeyRed}, {SDLK_ESCAPE, 0, fw::kKeyRed},
       {SDLK_KP_MULTIPLY, 0, '*'},  {SDLK_HASH, 0, '#'},          {SDLK_3, 0, '3'},
       // Keys the window keeps: with Ctrl, and the ones the phone lacks.
       {SDLK_DOWN, KMOD_LCTRL, 0},  {SDLK_5, KMOD_LALT, 0},       {SDLK_a, 0, 0},
@@ -36,13 +39,6 @@ TEST(Keymap, WindowKeysNeverReachThePhone) {
   EXPECT_EQ(window_command(SDLK_F4, 0), Command::profile_up);
   EXPECT_EQ(window_command(SDLK_F4, KMOD_LSHIFT), Command::profile_down);
   EXPECT_EQ(window_command(SDLK_DOWN, 0), Command::none);
-}
-
-TEST(Keymap, NamesAreTheScriptsNames) {
-  EXPECT_EQ(key_name(kLeftSoft), "lsoft");
-  EXPECT_EQ(key_name(kDown), "down");
-  EXPECT_EQ(key_name('#'), "#");
-  EXPECT_EQ(key_name(0x1F), "31");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/services_screens.h"
 #include "phonesim/window/window.h"
 
 namespace phonesim::window {
@@ -127,16 +128,18 @@ TEST_F(WindowOnX, HeldKeysRepeatAndEveryKeyIsReleasedAsTheFirmwareSendsIt) {
   play("5 down Down\n170 up Down\n180 down Shift+3\n182 up Shift+3\n"
        "190 down Ctrl+Down\n192 up Ctrl+Down\n200 down F1\n202 up F1\n204 down =\n206 up =\n");
   run(60);
-  const Rect down = key_rect(kDown);
+  const Rect down = key_rect(fw::kKeyDown);
   const std::uint32_t held = at(down.x + 2, down.y + 2);
   run(160);
   EXPECT_NE(at(down.x + 2, down.y + 2), held) << "the drawn key shows it is held, then let go";
+  constexpr int press = fw::kKeyPressed, repeat = fw::kKeyRepeated, release = fw::kKeyReleased;
   const std::vector<FakeScreens::Key> expected = {
-      {t0 + 5, kPressed, kDown},      {t0 + 113, kRepeating, kDown}, {t0 + 135, kRepeating, kDown},
-      {t0 + 157, kRepeating, kDown},  {t0 + 170, kReleased, kDown},  {t0 + 180, kPressed, '#'},
-      {t0 + 182, kReleased, '#'},     {t0 + 200, kPressed, kLeftSoft}, {t0 + 202, kReleased, kLeftSoft},
-      {t0 + 204, kPressed, kRightSoft}, {t0 + 206, kReleased, kRightSoft},
+      {t0 + 5, press, fw::kKeyDown},       {t0 + 113, repeat, fw::kKeyDown},    {t0 + 135, repeat, fw::kKeyDown},
+      {t0 + 157, repeat, fw::kKeyDown},    {t0 + 170, release, fw::kKeyDown},   {t0 + 180, press, '#'},
+      {t0 + 182, release, '#'},            {t0 + 200, press, fw::kKeyLeftSoft}, {t0 + 202, release, fw::kKeyLeftSoft},
+      {t0 + 204, press, fw::kKeyRightSoft}, {t0 + 206, release, fw::kKeyRightSoft},
   };
+
   EXPECT_EQ(screens_->keys, expected);
 }
 
@@ -156,8 +159,8 @@ TEST_F(WindowOnX, TheDesksOwnRepeatIsIgnoredAndLosingTheKeyboardLetsKeysGo) {
   SDL_PushEvent(&event);
   run(4);
   ASSERT_EQ(screens_->keys.size(), 2u);
-  EXPECT_EQ(screens_->keys[0].event, kPressed);
-  EXPECT_EQ(screens_->keys[1].event, kReleased);
+  EXPECT_EQ(screens_->keys[0].event, fw::kKeyPressed);
+  EXPECT_EQ(screens_->keys[1].event, fw::kKeyReleased);
   EXPECT_EQ(screens_->keys[1].code, '5');
 }
 
@@ -193,9 +196,9 @@ TEST_F(WindowOnX, ClicksWorkTheDrawnKeysAndTheStatusLine) {
   play(script.str());
   run(8);
   ASSERT_EQ(screens_->keys.size(), 2u);
-  EXPECT_EQ(screens_->keys[0].event, kPressed);
+  EXPECT_EQ(screens_->keys[0].event, fw::kKeyPressed);
   EXPECT_EQ(screens_->keys[0].code, '5');
-  EXPECT_EQ(screens_->keys[1].event, kReleased);
+  EXPECT_EQ(screens_->keys[1].event, fw::kKeyReleased);
   EXPECT_EQ(phone_->devices.profile, 7);
   EXPECT_EQ(phone_->devices.battery, 90);
   EXPECT_EQ(phone_->devices.load, 0u) << "load stays within 0 to 100";

@@ -1,17 +1,38 @@
-#include "phonesim/trace/service_shapes.h"
+// The table of firmware services: each number, the name the frame gives it and the shape of its words. It is the
+// one definition of what a service takes. The frame's named services call through `fw::call`, which does not
+// compile with another count of words than the table gives: on the phone the firmware reads its argument
+// registers whatever the caller loaded, so a word left out would reach it as whatever the register held before.
+// phonesim's trace shows each call by the same table.
+#pragma once
 
-#include <algorithm>
 #include <iterator>
 
 #include "frame/device_words.h"
-#include "frame/services_sound.h"
+#include "frame/firmware.h"
 
-namespace phonesim {
+namespace fw {
 
-namespace {
+// A service's shape: one letter per word it takes, then the result's letter after a '='.
+//   d  signed decimal            x  hexadecimal               t  8-bit text (phone code page)
+//   w  wide text record          p  address                   v  a word that may be a number or an address
+//   f  a heap block the call frees
+struct Service {
+  unsigned number;
+  const char* name;
+  const char* shape;
+};
 
-// The names are the frame's own (frame/services*.h), so a trace line leads to the call in a deliverable's source.
-constexpr ServiceShape kShapes[] = {
+// The phone offers its Layer III decoder as a platform interface. The firmware has no numbers for it, so these are
+// the project's own, above every firmware service (docs/phone-images.md).
+constexpr unsigned kDecoderAllocate = 0x10010;
+constexpr unsigned kDecoderFindSync = 0x10011;
+constexpr unsigned kDecoderDecode = 0x10012;
+constexpr unsigned kDecoderFrameInfo = 0x10013;
+constexpr unsigned kDecoderFree = 0x10014;
+
+// The names are the frame's own (frame/services*.h and the deliverables' service headers), so a trace line leads
+// to the call in a deliverable's source. Slots (0x8000 + n) are read with `slot`, and take no words.
+inline constexpr Service kServices[] = {
     {0x08, "set_light", "dddd=d"},
     {0x0A, "fopen", "txxp=d"},
     {0x0B, "fread", "dpdp=d"},
@@ -115,11 +136,11 @@ constexpr ServiceShape kShapes[] = {
     {0x222, "set_clock_high", "d=d"},
     {0x296, "profile_name", "dwd=d"},
     // The phone's MPEG audio decoder, under the project's own numbers.
-    {fw::kDecoderAllocate, "xmp3_AllocateBuffers", "=p"},
-    {fw::kDecoderFindSync, "MP3FindSyncWord", "pd=d"},
-    {fw::kDecoderDecode, "MP3Decode", "ppppd=d"},
-    {fw::kDecoderFrameInfo, "MP3GetLastFrameInfo", "pp=d"},
-    {fw::kDecoderFree, "xmp3_FreeBuffers", "=d"},
+    {kDecoderAllocate, "xmp3_AllocateBuffers", "=p"},
+    {kDecoderFindSync, "MP3FindSyncWord", "pd=d"},
+    {kDecoderDecode, "MP3Decode", "ppppd=d"},
+    {kDecoderFrameInfo, "MP3GetLastFrameInfo", "pp=d"},
+    {kDecoderFree, "xmp3_FreeBuffers", "=d"},
     // Slots: words the firmware keeps, read through the same door.
     {0x8014, "malloc_address", "=p"},
     {0x8015, "mfree_address", "=p"},
@@ -132,12 +153,36 @@ constexpr ServiceShape kShapes[] = {
     {0x818B, "softkey_height", "=d"},
 };
 
-}  // namespace
-
-const ServiceShape* service_shape(unsigned number) {
-  const auto* found = std::find_if(std::begin(kShapes), std::end(kShapes),
-                                   [number](const ServiceShape& shape) { return shape.number == number; });
-  return found == std::end(kShapes) ? nullptr : found;
+// Where the service of `number` lies in the table; the table's size for a number no service has. Indices, not
+// pointers: a compiler that checks pointers for null at run time cannot compare them while compiling.
+constexpr std::size_t index_of(unsigned number) {
+  std::size_t i = 0;
+  while (i < std::size(kServices) && kServices[i].number != number) ++i;
+  return i;
 }
 
-}  // namespace phonesim
+// The service of `number` in the table; null for a number no service has.
+inline const Service* find_service(unsigned number) {
+  const std::size_t i = index_of(number);
+  return i < std::size(kServices) ? &kServices[i] : nullptr;
+}
+
+// The count of words the service of `number` takes; -1 for a number no service has.
+constexpr int words_of(unsigned number) {
+  const std::size_t i = index_of(number);
+  if (i == std::size(kServices)) return -1;
+  int words = 0;
+  while (kServices[i].shape[words] != '=') ++words;
+  return words;
+}
+
+// Calls service `Number` with exactly the words it takes.
+template <unsigned Number, typename... Args>
+[[gnu::always_inline]] inline word call(Args... args) {
+  static_assert(words_of(Number) >= 0, "no firmware service has this number");
+  static_assert(static_cast<int>(sizeof...(Args)) == words_of(Number),
+                "a firmware service is given every word it takes, no more");
+  return service(Number, args...);
+}
+
+}  // namespace fw

@@ -11,6 +11,8 @@ packages=(
   libnewlib-arm-none-eabi libstdc++-arm-none-eabi-dev          # newlib's memory routines, the freestanding headers
   libunicorn-dev                                               # the emulated ARM processor (phonesim --cpu arm)
   gdb-multiarch                                                # the debugger the ARM images are debugged with
+  libdw-dev libelf-dev                                         # the phone images' debug information, for profiles
+  lcov graphviz valgrind                                       # coverage pages, the call graph's picture, its reader
 )
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo

@@ -27,6 +27,8 @@ function(add_scenario name)
   add_test(NAME scenario.${name}
     COMMAND ${CMAKE_SOURCE_DIR}/phonesim/testing/run_scenario.sh $<TARGET_FILE:phonesim> ${ELF_DIR} ${ARG_SCRIPT}
             ${disks} -- ${ARG_ARGS})
+  # The phone's runs add to the phone images' coverage, merged once every scenario has run.
+  set_tests_properties(scenario.${name} PROPERTIES FIXTURES_REQUIRED phone_coverage)
 endfunction()
 
 # The failure sweep of a scenario: it runs once for every allocation it makes, with that allocation failing

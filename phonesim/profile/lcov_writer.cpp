@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -39,6 +40,8 @@ void write_lcov(const Recorder& recorder, std::ostream& out) {
       entered += ran(function.entry & ~1u);
     }
     for (const auto& [file, data] : files) {
+      // Sources not on this machine (the compiler's own library) cannot be shown beside their counts.
+      if (!std::filesystem::exists(file)) continue;
       out << "TN:" << image.name << "\nSF:" << file << "\n";
       std::size_t functions_hit = 0, lines_hit = 0;
       for (const auto& [name, function] : data.functions) out << "FN:" << function.first << "," << name << "\n";

@@ -14,7 +14,7 @@ namespace phonesim::profile {
 void write_callgrind(const Recorder& recorder, const std::string& command, std::ostream& out);
 
 // Each image a test of its own (TN:NAME): every source line of it with code, with the times it ran, and every
-// function compiled into it with the times it was entered.
+// function compiled into it with the times it was entered; of the source files found on this machine.
 void write_lcov(const Recorder& recorder, std::ostream& out);
 
 }  // namespace phonesim::profile

@@ -3,7 +3,8 @@
 # Usage: run_scenario.sh PHONESIM ELF_DIR SCRIPT [--disk0 DIR] [--disk4 DIR|-] [--exit STATUS] [--parity]
 #                        -- [more arguments]
 # With --parity, and the phone images built beside the desk's (ELF_DIR/../arm-elf), the scenario runs on both
-# processors, and their logs, exit statuses and disks must be the same.
+# processors, and their logs, exit statuses and disks must be the same; the phone's run leaves its coverage map in
+# ELF_DIR/../coverage/scenarios (tools/phone_coverage.sh merges them).
 set -eu
 phonesim=$1 elf=$2 script=$3
 shift 3
@@ -51,7 +52,9 @@ if [ "$status" != "$want" ]; then
   exit 1
 fi
 [ "$parity" = 1 ] && [ -d "$arm_elf" ] || exit 0
-arm_extra=()
+coverage="$(dirname "$elf")/coverage/scenarios"
+mkdir -p "$coverage"
+arm_extra=(--coverage "$(mktemp "$coverage/XXXXXXXX.info")")
 for argument in "${extra[@]}"; do
   [ "$argument" = "$desk_probes" ] && argument=$arm_probes
   arm_extra+=("$argument")

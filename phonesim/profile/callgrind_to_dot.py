@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A call graph in graphviz's dot language from a profile in callgrind's format (phonesim --profile): a box for
-each function whose inclusive cost reaches the threshold, its share of the whole and of its own instructions, and
-an arrow for each call with its count, thicker and darker the more it cost.
+each function whose inclusive cost reaches the threshold, its share of the whole and of its own instructions, an
+arrow for each call with its count, thicker and darker the more it cost, and a dashed one to code inlined into a
+function (phonesim names it "NAME [inlined into FUNCTION]"), whose cost the function's includes.
 
 Usage: callgrind_to_dot.py PROFILE [--threshold PERCENT] [--object NAME] > graph.dot
        dot -Tsvg graph.dot > graph.svg
@@ -74,12 +75,20 @@ def main():
     for (caller, callee), (_, cost) in calls.items():
         if caller in inclusive and caller != callee:
             inclusive[caller] += cost
+    inlined = {}  # inlined code -> the function it was compiled into
+    for f in functions:
+        match = re.match(r"(.*) \[inlined into (.*)\]$", f[1])
+        if match:
+            inlined[f] = (f[0], match.group(2))
+    for f, host in inlined.items():
+        inclusive[host] = inclusive.get(host, self_cost.get(host, 0)) + inclusive[f]
+        functions.add(host)
     total = sum(self_cost.get(f, 0) for f in functions) or 1
     shown = {f for f in functions if 100.0 * inclusive[f] / total >= args.threshold}
 
     def short(function):
         # The name without its parameter list, which may hold parentheses of its own.
-        text = function[1]
+        text = re.sub(r" \[inlined into .*\]$", "", function[1])
         if not text.endswith(")"):
             return text
         depth = 0
@@ -109,6 +118,9 @@ def main():
             share = cost / total
             out.write('  %s -> %s [label="%d x\\n%.1f %%", penwidth=%.1f, color="%s"];\n'
                       % (ids[caller], ids[callee], count, 100 * share, 1 + 5 * share, shade(share)))
+    for f, host in sorted(inlined.items()):
+        if f in shown and host in shown:
+            out.write('  %s -> %s [label="inlined", style=dashed, color="#888888"];\n' % (ids[host], ids[f]))
     out.write("}\n")
 
 

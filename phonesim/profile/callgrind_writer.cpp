@@ -42,7 +42,12 @@ class Names {
     SourcePlace place = lines_.place(address);
     if (place.file.empty()) place.file = "???";
     std::string& name = (outermost ? outer_ : inner_)[address];
-    if (name.empty()) name = lines_.function(address, outermost);
+    if (name.empty()) {
+      name = lines_.function(address, outermost);
+      // Inlined code is named with the function it was compiled into: each place it was inlined at costs apart.
+      if (!outermost)
+        if (std::string outer = lines_.function(address, true); outer != name) name += " [inlined into " + outer + "]";
+    }
     // Code no symbol names either: one function for the image, its costs still by address.
     if (name.empty()) name = image_ + " (no name)";
     return {name, place};

@@ -196,15 +196,20 @@ SourcePlace ImageLines::place(std::uint32_t address) const {
 }
 
 std::string ImageLines::function(std::uint32_t address, bool outermost) const {
+  // The function compiled is the symbol's: libdw's scopes of inlined code lead to its abstract definition, not to
+  // the function it was inlined into.
+  if (outermost)
+    if (std::string name = symbol(address); !name.empty()) return name;
   Dwarf_Die cu;
   if (!dwarf_ || !dwarf_addrdie(dwarf_, address, &cu)) return symbol(address);
   Dwarf_Die* scopes = nullptr;
   const int count = dwarf_getscopes(&cu, address, &scopes);
   std::string name;
-  // Innermost first: the first function is the inlined one, the last the one compiled.
+  // Innermost first. Code not inlined is named as its symbol is, which gives internal functions their namespace.
   for (int i = 0; i < count; ++i)
     if (is_function(&scopes[i])) {
-      name = name_of(&scopes[i]);
+      if (dwarf_tag(&scopes[i]) == DW_TAG_subprogram) name = symbol(address);
+      if (name.empty()) name = name_of(&scopes[i]);
       if (!outermost) break;
     }
   std::free(scopes);

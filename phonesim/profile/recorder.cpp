@@ -37,8 +37,15 @@ void Recorder::block(int code, arm::Address begin, std::uint32_t size, bool thum
   ++block->second.count;
 
   if (image.lines->is_entry(linked)) {
-    // A call, or a tail call, which returns where its caller would.
+    // A call, or a tail call, which returns where its caller would; or a loop back to the function's first
+    // instruction, which is no call.
     const arm::Address back = cpu_.core_register(kLinkRegister) & ~1u;
+    const bool again = !frames_.empty() && frames_.back().depth == depth_ && frames_.back().entry == linked &&
+                       frames_.back().return_to == back && frames_.back().image == placement.image;
+    if (again) {
+      total_ += size / step;
+      return;
+    }
     const bool from_image = back >= placement.base + 2 && back < placement.end;
     const auto [code_begin, code_end] = image.lines->extent(linked);
     frames_.push_back({placement.image, from_image ? back + placement.to_link - 2 : 0, linked, code_begin, code_end,

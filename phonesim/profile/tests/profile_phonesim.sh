@@ -30,7 +30,7 @@ for image in Kestrin Tamsel; do
 done
 grep -v '^never failed' "$work/err" && fail "warnings for images with debug information"
 callgrind_annotate --inclusive=yes "$work/p.out" > "$work/annotate" 2>&1 || fail "callgrind_annotate refused it"
-grep -q 'PROGRAM TOTALS' "$work/annotate" && grep -q 'Check \[Kestrin\]' "$work/annotate" ||
+grep -q 'PROGRAM TOTALS' "$work/annotate" && grep -q '::Check(.*) \[Kestrin\]' "$work/annotate" ||
   fail "callgrind_annotate: $(head -30 "$work/annotate")"
 lcov --summary "$work/c.info" > "$work/summary" 2>&1 || fail "lcov refused it: $(cat "$work/summary")"
 grep -q 'functions' "$work/summary" || fail "no functions in lcov's summary"

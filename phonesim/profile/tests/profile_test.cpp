@@ -21,7 +21,7 @@ using arm::Address;
 constexpr Address kStacksBase = 0xAC000000;
 constexpr Address kHeapBase = 0xA8000000;
 constexpr Address kSecondCopy = 0xA8010000;
-enum Procedure { kCaller, kNeverCalled };
+enum Procedure { kCaller, kNeverCalled, kSeek };
 
 class Firmware : public arm::Firmware {
  public:
@@ -53,7 +53,7 @@ class Profile : public ::testing::Test {
     recorder.placed(placed.code, name, path, base, image.link_base, image.span);
     const std::uint32_t none[2] = {0, 0};
     const Address table = cpu.call(base + image.main, none);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i <= kSeek; ++i) {
       std::uint32_t address;
       std::memcpy(&address, cpu.host(table + 4 * i, 4), 4);
       placed.procedures.push_back(address);
@@ -75,6 +75,21 @@ class Profile : public ::testing::Test {
   arm::ArmCpu cpu{firmware, kStacksBase};
   Recorder recorder;
 };
+
+std::uint32_t entry_of(const Recorder::Image& image, const std::string& name) {
+  for (const Function& f : image.lines->functions())
+    if (f.name == name) return f.entry;
+  return 0;
+}
+
+// The instructions run inside the function that begins at `entry`.
+std::uint64_t cost_in(const Recorder::Image& image, std::uint32_t entry) {
+  const auto [begin, end] = image.lines->extent(entry);
+  std::uint64_t sum = 0;
+  for (const auto& [at, count] : image.slots())
+    if (at >= begin && at < end) sum += count;
+  return sum;
+}
 
 std::uint64_t calls_to(const Recorder::Image& image, std::uint32_t entry, std::uint64_t Recorder::Call::*field) {
   std::uint64_t sum = 0;
@@ -105,24 +120,29 @@ TEST_F(Profile, CountsWhatTheProcessorCountsAndTheCallsBetweenFunctions) {
 
   // `twice`, inlined, calls leaf twice a round: 30 calls over both copies, at two call sites; leaf calls nothing,
   // so the calls' inclusive cost is all its instructions.
-  const std::uint32_t leaf = [&] {
-    for (const Function& f : image.lines->functions())
-      if (f.name == "leaf") return f.entry;
-    return 0u;
-  }();
+  const std::uint32_t leaf = entry_of(image, "leaf");
   ASSERT_NE(leaf, 0u);
   EXPECT_EQ(calls_to(image, leaf, &Recorder::Call::count), 30u);
-  const auto [leaf_begin, leaf_end] = image.lines->extent(leaf);
-  std::uint64_t in_leaf = 0;
-  for (const auto& [at, count] : image.slots())
-    if (at >= leaf_begin && at < leaf_end) in_leaf += count;
-  EXPECT_EQ(calls_to(image, leaf, &Recorder::Call::inclusive), in_leaf);
+  EXPECT_EQ(calls_to(image, leaf, &Recorder::Call::inclusive), cost_in(image, leaf));
 
   const std::string profile = callgrind();
   EXPECT_NE(profile.find("# image Probe " + std::to_string(image.total()) + "\n"), std::string::npos) << profile;
-  EXPECT_NE(profile.find("\nfn=twice\n"), std::string::npos) << "inlined code under its own name";
+  EXPECT_NE(profile.find("\nfn=twice [inlined into caller]\n"), std::string::npos) << profile;
   EXPECT_TRUE(std::regex_search(profile, std::regex("\ncfn=leaf\ncalls=[0-9]+ 0x[0-9A-F]{8} [0-9]+\n")));
   EXPECT_NE(profile.find("\nsummary: " + std::to_string(image.total()) + "\n"), std::string::npos);
+}
+
+TEST_F(Profile, ALoopBackToAFunctionsFirstInstructionIsNoCall) {
+  const Placed placed = place(PROFILE_PROBE_ELF, "Probe", kHeapBase);
+  constexpr Address kText = 0xA0200000;
+  std::memcpy(cpu.map(kText, 4096), "abcdefgh{", 10);
+  const std::uint32_t text[1] = {kText};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(cpu.call(placed.procedures[kSeek], text), 8u);
+  const Recorder::Image& image = recorder.images()[0];
+  const std::uint32_t to_brace = entry_of(image, "to_brace");
+  ASSERT_NE(to_brace, 0u);
+  EXPECT_EQ(calls_to(image, to_brace, &Recorder::Call::count), 3u);
+  EXPECT_EQ(calls_to(image, to_brace, &Recorder::Call::inclusive), cost_in(image, to_brace));
 }
 
 TEST_F(Profile, CoverageGivesEveryLineAndFunctionWithTheTimesItRan) {

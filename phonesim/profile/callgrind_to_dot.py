@@ -89,6 +89,7 @@ def main():
     def short(function):
         # The name without its parameter list, which may hold parentheses of its own.
         text = re.sub(r" \[inlined into .*\]$", "", function[1])
+        text = re.sub(r" \[clone [^]]*\]$", "", text).replace("(anonymous namespace)::", "")
         if not text.endswith(")"):
             return text
         depth = 0

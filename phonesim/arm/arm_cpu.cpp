@@ -130,6 +130,7 @@ void ArmCpu::add_firmware_code(Address address) {
 int ArmCpu::add_code(Address begin, Address end) {
   // Memory that held other code before: the processor must not run what it translated of that.
   uc_ctl_remove_cache(uc_, begin, end);
+  forget_block_states();
   Code code{begin, end, true};
   for (Address firmware : firmware_code_)
     if (firmware >= begin && firmware < end) code.holds_firmware_code = true;
@@ -141,6 +142,7 @@ void ArmCpu::retire_code(int id) {
   Code& code = code_[static_cast<std::size_t>(id)];
   code.live = false;
   uc_ctl_remove_cache(uc_, code.begin, code.end);
+  forget_block_states();
 }
 
 ArmCpu::Code* ArmCpu::code_at(Address address) {
@@ -193,11 +195,18 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
   }
   if (!code) return self.stop(Stop::fault, self.undeclared_jump(at), Debugging::Halt::bad_access);
   if (!code->live) return self.stop(Stop::fault, "instruction of a freed image at " + hex(at), Debugging::Halt::bad_access);
-  int ids[2] = {UC_ARM_REG_CPSR, UC_ARM_REG_SP};
-  std::uint32_t cpsr = 0, sp = 0;
-  void* values[2] = {&cpsr, &sp};
-  uc_reg_read_batch(self.uc_, ids, values, 2);
-  const bool thumb = cpsr & kThumbBit;
+  BlockState& state = self.block_states_[(at >> 1) & (kBlockStates - 1)];
+  std::uint32_t sp = 0;
+  if (state.begin != at) {
+    int ids[2] = {UC_ARM_REG_CPSR, UC_ARM_REG_SP};
+    std::uint32_t cpsr = 0;
+    void* values[2] = {&cpsr, &sp};
+    uc_reg_read_batch(self.uc_, ids, values, 2);
+    state = {at, (cpsr & kThumbBit) != 0};
+  } else {
+    uc_reg_read(self.uc_, UC_ARM_REG_SP, &sp);
+  }
+  const bool thumb = state.thumb;
   code->instructions += size / (thumb ? 2 : 4);
   self.last_block_ = {static_cast<std::size_t>(code - self.code_.data()), at, at + size};
   if (sp <= self.stack_top_now_) code->deepest_stack = std::max(code->deepest_stack, self.stack_top_now_ - sp);
@@ -464,6 +473,7 @@ bool ArmCpu::remove_breakpoint(Address address) {
 
 void ArmCpu::forget_code(Address address, std::uint32_t size) {
   uc_ctl_remove_cache(uc_, std::uint64_t{address}, std::uint64_t{address} + size);
+  forget_block_states();
 }
 
 void ArmCpu::remove_breakpoints() {
@@ -488,6 +498,8 @@ std::uint32_t ArmCpu::core_register(int number) const {
 
 void ArmCpu::set_core_register(int number, std::uint32_t value) {
   if (const int id = core_register_id(number); id >= 0) set_reg(id, value);
+  // The debugger may switch between ARM and Thumb code.
+  forget_block_states();
 }
 
 }  // namespace phonesim::arm

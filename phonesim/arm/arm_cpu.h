@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <span>
@@ -190,6 +191,15 @@ class ArmCpu {
   std::atomic<bool> closing_{false};
   std::thread watchdog_;
   unsigned blocks_since_debugger_ = 0;
+  // Whether each block begins in Thumb code, remembered by its address: reading the state register is a third of
+  // what a block costs the hook. Forgotten whenever code or registers change from outside.
+  struct BlockState {
+    Address begin = 1;  // no block begins at an odd address
+    bool thumb = false;
+  };
+  static constexpr std::size_t kBlockStates = 4096;
+  std::vector<BlockState> block_states_ = std::vector<BlockState>(kBlockStates);
+  void forget_block_states() { std::fill(block_states_.begin(), block_states_.end(), BlockState{}); }
   mutable std::size_t last_mapping_ = 0;
   Watcher* watcher_ = nullptr;
   struct Block {

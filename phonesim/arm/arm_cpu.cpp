@@ -62,7 +62,11 @@ ArmCpu::ArmCpu(Firmware& firmware, Address stacks_base) : firmware_(firmware), s
 }
 
 ArmCpu::~ArmCpu() {
-  closing_ = true;
+  {
+    std::lock_guard lock(watch_lock_);
+    closing_ = true;
+  }
+  watch_wake_.notify_one();
   watchdog_.join();
   for (auto* context : saved_)
     if (context) uc_context_free(context);
@@ -221,10 +225,11 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
 }
 
 void ArmCpu::watch_time() {
+  std::unique_lock lock(watch_lock_);
   while (!closing_) {
     // A quarter of the limit between looks, so that the limit fires within 1.25 times its length.
     const long long pause_ms = std::clamp(time_limit_ms_.load() / 4, 1LL, 100LL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    if (watch_wake_.wait_for(lock, std::chrono::milliseconds(pause_ms), [this] { return closing_; })) return;
     const long long deadline = deadline_ns_;
     if (deadline != 0 && steady_ns() > deadline) {
       overtime_ = true;

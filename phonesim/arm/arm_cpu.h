@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -188,7 +190,9 @@ class ArmCpu {
   std::atomic<long long> time_limit_ms_{10'000};
   std::atomic<long long> deadline_ns_{0};  // 0: no call runs
   std::atomic<bool> overtime_{false};
-  std::atomic<bool> closing_{false};
+  bool closing_ = false;  // under watch_lock_: the watcher's wait ends at once when the processor goes
+  std::mutex watch_lock_;
+  std::condition_variable watch_wake_;
   std::thread watchdog_;
   unsigned blocks_since_debugger_ = 0;
   // Whether each block begins in Thumb code, remembered by its address: reading the state register is a third of

@@ -4,7 +4,9 @@
 #   add_phonesim_scenario(NAME SCRIPT file [DISK0 dir] [DISK4 dir|-] [EXIT status] [DESK_ONLY]
 #                         [ARGS more phonesim arguments])
 # DISK4 "-" gives the phone an empty card; EXIT is the exit status the run must end with (default 0); DESK_ONLY
-# leaves the phone's processor out. The images are those of <build>/elf and <build>/arm-elf. PHONEFRAME_PHONESIM
+# leaves the phone's processor out. The images are those of <build>/elf and <build>/arm-elf. Where the variable
+# PHONEFRAME_COVERAGE_DIR names a folder, the phone's run of each scenario leaves its coverage map there (an lcov
+# tracefile, phonesim --coverage), for `lcov -a` to merge. PHONEFRAME_PHONESIM
 # names phonesim and PHONEFRAME_SCENARIO_RUNNER the script that runs it (run_scenario.sh), set by whoever includes
 # this.
 include_guard(GLOBAL)
@@ -30,6 +32,9 @@ function(add_phonesim_scenario name)
   endif()
   if(ARG_EXIT)
     list(APPEND options --exit ${ARG_EXIT})
+  endif()
+  if(PHONEFRAME_COVERAGE_DIR)
+    list(APPEND options --coverage-dir ${PHONEFRAME_COVERAGE_DIR})
   endif()
   get_filename_component(script ${ARG_SCRIPT} ABSOLUTE)
   add_test(NAME ${name}

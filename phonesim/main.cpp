@@ -12,7 +12,8 @@ namespace {
 int usage(const std::string& why) {
   std::cerr << "phonesim: " << why << "\n"
             << "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR]... [--shots DIR]\n"
-            << "                [--wav FILE] [--cpu desk|arm] [--trace] [--gdb PORT] [--window] [SCRIPT]\n";
+            << "                [--wav FILE] [--cpu desk|arm] [--trace] [--gdb PORT] [--profile FILE]\n"
+            << "                [--coverage FILE] [--window] [SCRIPT]\n";
   return 2;
 }
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   bool window = false;
   std::optional<std::uint16_t> gdb_port;
   bool elf_given = false;
+  std::string profile_path, coverage_path;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
       options.trace = true;
     } else if (arg == "--gdb") {
       if (!value(text) || !(gdb_port = phonesim::gdb::parse_port(text))) return usage("--gdb needs a port, 1 to 65535");
+    } else if (arg == "--profile") {
+      if (!value(profile_path)) return usage("--profile needs a file");
+    } else if (arg == "--coverage") {
+      if (!value(coverage_path)) return usage("--coverage needs a file");
     } else if (arg == "--window") {
       window = true;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -69,6 +75,12 @@ int main(int argc, char** argv) {
   }
   // The debugger stops and steps the emulated ARM processor; desk images run as the host's own code.
   if (gdb_port && options.cpu != "arm") return usage("--gdb needs the ARM processor (--cpu arm)");
+  // Only the emulated processor sees each instruction an image runs.
+  if ((!profile_path.empty() || !coverage_path.empty()) && options.cpu != "arm")
+    return usage("--profile and --coverage need the ARM processor (--cpu arm): the desk's images are the host's code");
+  // A file that cannot be written is found before the phone runs, not after.
+  for (const std::string* file : {&profile_path, &coverage_path})
+    if (!file->empty() && !std::ofstream(*file)) return usage("cannot write " + *file);
   // The phone's own images are built apart from the desk's.
   if (options.cpu == "arm" && !elf_given) options.elf_dir = "build/arm-elf";
   for (const std::string* folder : {&options.disk0, options.disk4 ? &*options.disk4 : nullptr})
@@ -84,6 +96,11 @@ int main(int argc, char** argv) {
     std::ifstream in(script_path);
     if (!in) return usage("cannot read " + script_path);
     if (script.load(in, script_path) != phonesim::Script::kOk) return phonesim::Script::kBadLine;
+  }
+  if (!profile_path.empty() || !coverage_path.empty()) {
+    std::string command = argv[0];
+    for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+    phone.processor().record(profile_path, coverage_path, command);
   }
   std::optional<phonesim::gdb::Listener> listener;
   if (gdb_port) {

@@ -12,6 +12,8 @@ packages=(
   libunicorn-dev                                               # the emulated ARM processor (phonesim --cpu arm)
   gdb-multiarch                                                # the debugger the ARM images are debugged with
   dpkg-dev                                                     # cpack -G DEB: dpkg-shlibdeps names the libraries phonesim needs
+  libdw-dev libelf-dev                                         # the phone images' debug information, for profiles
+  lcov graphviz valgrind                                       # coverage pages, the call graph's picture, its reader
 )
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo

@@ -19,8 +19,14 @@ constexpr std::uint32_t kUndefinedInstruction = 1;
 constexpr std::uint32_t kSoftwareInterrupt = 2;
 // Never reached: every stop comes from a hook.
 constexpr std::uint64_t kNoEnd = 0xFFFFFFFFu;
-// How often the clock is read against the time limit: a block is a few instructions, so a few microseconds.
-constexpr unsigned kBlocksPerClockRead = 256;
+// How often a debugger is asked whether it wants the processor: a block is a few instructions, so a few
+// microseconds.
+constexpr unsigned kBlocksPerDebuggerPoll = 256;
+
+long long steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::string hex(std::uint64_t value) {
   char text[24];
@@ -42,6 +48,10 @@ ArmCpu::ArmCpu(Firmware& firmware, Address stacks_base) : firmware_(firmware), s
   add_firmware_code(stacks_base_);
   for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize);
   for (auto& context : saved_) check(uc_context_alloc(uc_, &context), "a processor context");
+  // The end address is given once, not rebuilt by every start of the emulator (one after every service).
+  std::uint64_t exits[] = {kNoEnd};
+  check(uc_ctl_exits_enable(uc_), "the emulator's exits");
+  check(uc_ctl_set_exits(uc_, exits, 1), "the emulator's exits");
   uc_hook hook;
   check(uc_hook_add(uc_, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&ArmCpu::on_block), this, 1, 0),
         "the block hook");
@@ -49,9 +59,16 @@ ArmCpu::ArmCpu(Firmware& firmware, Address stacks_base) : firmware_(firmware), s
         "the interrupt hook");
   check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&ArmCpu::on_bad_access), this, 1, 0),
         "the memory hook");
+  watchdog_ = std::thread([this] { watch_time(); });
 }
 
 ArmCpu::~ArmCpu() {
+  {
+    std::lock_guard lock(watch_lock_);
+    closing_ = true;
+  }
+  watch_wake_.notify_one();
+  watchdog_.join();
   for (auto* context : saved_)
     if (context) uc_context_free(context);
   uc_close(uc_);
@@ -82,12 +99,19 @@ std::uint8_t* ArmCpu::map(Address base, std::uint32_t size) {
 }
 
 std::uint8_t* ArmCpu::host(Address address, std::uint32_t size) const {
+  // Services read the same mapping again and again (the heap, a stack).
+  if (last_mapping_ < mappings_.size()) {
+    const Mapping& last = mappings_[last_mapping_];
+    if (address >= last.base && std::uint64_t{address} - last.base + size <= last.size)
+      return last.host + (address - last.base);
+  }
   auto it = std::upper_bound(mappings_.begin(), mappings_.end(), address,
                              [](Address a, const Mapping& m) { return a < m.base; });
   if (it == mappings_.begin()) return nullptr;
   --it;
   const std::uint64_t offset = address - it->base;
   if (offset + size > it->size) return nullptr;
+  last_mapping_ = static_cast<std::size_t>(it - mappings_.begin());
   return it->host + offset;
 }
 
@@ -104,12 +128,18 @@ void ArmCpu::add_firmware_code(Address address) {
   // it stops.
   if (!mapped(address)) map(address & ~(kPageSize - 1), kPageSize);
   firmware_code_.insert(address);
+  for (Code& code : code_)
+    if (address >= code.begin && address < code.end) code.holds_firmware_code = true;
 }
 
 int ArmCpu::add_code(Address begin, Address end) {
   // Memory that held other code before: the processor must not run what it translated of that.
   uc_ctl_remove_cache(uc_, begin, end);
-  code_.push_back(Code{begin, end, true});
+  forget_block_states();
+  Code code{begin, end, true};
+  for (Address firmware : firmware_code_)
+    if (firmware >= begin && firmware < end) code.holds_firmware_code = true;
+  code_.push_back(code);
   return static_cast<int>(code_.size() - 1);
 }
 
@@ -117,6 +147,7 @@ void ArmCpu::retire_code(int id) {
   Code& code = code_[static_cast<std::size_t>(id)];
   code.live = false;
   uc_ctl_remove_cache(uc_, code.begin, code.end);
+  forget_block_states();
 }
 
 ArmCpu::Code* ArmCpu::code_at(Address address) {
@@ -154,28 +185,64 @@ void ArmCpu::stop(Stop why, std::string what, std::optional<Debugging::Halt> fau
 void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* data) {
   auto& self = *static_cast<ArmCpu*>(data);
   const auto at = static_cast<Address>(address);
-  if (self.firmware_code_.count(at)) {
-    self.stop_address_ = at;
-    return self.stop(Stop::firmware_code);
+  // Most blocks lie in the code the last one lay in, which holds no firmware address: no lookup for them.
+  Code* code = nullptr;
+  if (self.last_code_ < self.code_.size()) {
+    Code& last = self.code_[self.last_code_];
+    if (at >= last.begin && at < last.end && last.live && !last.holds_firmware_code) code = &last;
   }
-  Code* code = self.code_at(at);
+  if (!code) {
+    if (self.firmware_code_.count(at)) {
+      self.stop_address_ = at;
+      return self.stop(Stop::firmware_code);
+    }
+    code = self.code_at(at);
+  }
   if (!code) return self.stop(Stop::fault, self.undeclared_jump(at), Debugging::Halt::bad_access);
   if (!code->live) return self.stop(Stop::fault, "instruction of a freed image at " + hex(at), Debugging::Halt::bad_access);
-  int ids[2] = {UC_ARM_REG_CPSR, UC_ARM_REG_SP};
-  std::uint32_t cpsr = 0, sp = 0;
-  void* values[2] = {&cpsr, &sp};
-  uc_reg_read_batch(self.uc_, ids, values, 2);
-  code->instructions += size / ((cpsr & kThumbBit) ? 2 : 4);
+  BlockState& state = self.block_states_[(at >> 1) & (kBlockStates - 1)];
+  std::uint32_t sp = 0;
+  if (state.begin != at) {
+    int ids[2] = {UC_ARM_REG_CPSR, UC_ARM_REG_SP};
+    std::uint32_t cpsr = 0;
+    void* values[2] = {&cpsr, &sp};
+    uc_reg_read_batch(self.uc_, ids, values, 2);
+    state = {at, (cpsr & kThumbBit) != 0};
+  } else {
+    uc_reg_read(self.uc_, UC_ARM_REG_SP, &sp);
+  }
+  const bool thumb = state.thumb;
+  code->instructions += size / (thumb ? 2 : 4);
   self.last_block_ = {static_cast<std::size_t>(code - self.code_.data()), at, at + size};
   if (sp <= self.stack_top_now_) code->deepest_stack = std::max(code->deepest_stack, self.stack_top_now_ - sp);
-  if (++self.blocks_since_clock_ == kBlocksPerClockRead) {
-    self.blocks_since_clock_ = 0;
-    if (std::chrono::steady_clock::now() > self.deadline_) self.stop(Stop::fault, "does not return (endless loop?)");
-    if (self.debugging_ && self.debugging_->interrupted()) {
+  if (self.watcher_) self.watcher_->block(static_cast<int>(self.last_block_.code), at, size, thumb);
+  if (self.debugging_ && ++self.blocks_since_debugger_ == kBlocksPerDebuggerPoll) {
+    self.blocks_since_debugger_ = 0;
+    if (self.debugging_->interrupted()) {
       self.halt_ = Debugging::Halt::interrupt;
       self.stop(Stop::debug);
     }
   }
+}
+
+void ArmCpu::watch_time() {
+  std::unique_lock lock(watch_lock_);
+  while (!closing_) {
+    // A quarter of the limit between looks, so that the limit fires within 1.25 times its length.
+    const long long pause_ms = std::clamp(time_limit_ms_.load() / 4, 1LL, 100LL);
+    if (watch_wake_.wait_for(lock, std::chrono::milliseconds(pause_ms), [this] { return closing_; })) return;
+    const long long deadline = deadline_ns_;
+    if (deadline != 0 && steady_ns() > deadline) {
+      overtime_ = true;
+      // Again at every look: a stop asked for between two runs of the emulator is forgotten by the next.
+      uc_emu_stop(uc_);
+    }
+  }
+}
+
+void ArmCpu::start_clock() {
+  overtime_ = false;
+  deadline_ns_ = steady_ns() + time_limit_ms_ * 1'000'000;
 }
 
 void ArmCpu::on_interrupt(uc_struct*, std::uint32_t number, void* data) {
@@ -226,6 +293,22 @@ std::uint32_t ArmCpu::argument(unsigned i) const {
   return value;
 }
 
+void ArmCpu::arguments(std::uint32_t* into, unsigned count) const {
+  int ids[5] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_SP};
+  std::uint32_t sp = 0;
+  void* values[5] = {&into[0], &into[1], &into[2], &into[3], &sp};
+  // The stack pointer, last in the batch, only where words lie on the stack.
+  uc_reg_read_batch(uc_, ids, values, count > 4 ? 5 : static_cast<int>(count));
+  if (count <= 4) return;
+  const std::uint32_t on_stack = count - 4;
+  if (const std::uint8_t* words = host(sp, 4 * on_stack)) {
+    std::memcpy(into + 4, words, 4 * on_stack);
+    return;
+  }
+  // The stack's top is near: what lies beyond it is 0.
+  for (unsigned i = 4; i < count; ++i) into[i] = argument(i);
+}
+
 std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arguments) {
   if (depth_ == kMaxDepth) throw CpuFault{"calls nested too deep"};
   // The interrupted level's registers come back however this call ends.
@@ -235,14 +318,17 @@ std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arg
     explicit Level(ArmCpu& c) : cpu(c), outer_top(c.stack_top_now_) {
       if (cpu.depth_ > 0) uc_context_save(cpu.uc_, cpu.saved_[cpu.depth_]);
       ++cpu.depth_;
+      if (cpu.watcher_) cpu.watcher_->call_began(cpu.depth_);
     }
     ~Level() {
+      if (cpu.watcher_) cpu.watcher_->call_ended(cpu.depth_);
+      if (cpu.depth_ == 1) cpu.deadline_ns_ = 0;
       --cpu.depth_;
       if (cpu.depth_ > 0) uc_context_restore(cpu.uc_, cpu.saved_[cpu.depth_]);
       cpu.stack_top_now_ = outer_top;
     }
   } level(*this);
-  if (depth_ == 1) deadline_ = std::chrono::steady_clock::now() + time_limit_;
+  if (depth_ == 1) start_clock();
 
   const Address top = stack_top(depth_ - 1);
   const std::size_t on_stack = arguments.size() > 4 ? arguments.size() - 4 : 0;
@@ -280,7 +366,8 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
       // leaves it for the firmware, whose addresses stop the processor anyway.
       if (stepped) forget_code(stepped->first, stepped->second - stepped->first);
     }
-    const uc_err error = uc_emu_start(uc_, pc, kNoEnd, 0, 0);
+    const uc_err error = overtime_ ? UC_ERR_OK : uc_emu_start(uc_, pc, kNoEnd, 0, 0);
+    if (overtime_) stop(Stop::fault, "does not return (endless loop?)");
     if (step_hook) {
       uc_hook_del(uc_, step_hook);
       if (stepped) forget_code(stepped->first, stepped->second - stepped->first);
@@ -349,7 +436,7 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
 bool ArmCpu::halt(Debugging::Halt why) {
   if (!debugging_) return false;
   const bool step = debugging_->halted(why);
-  deadline_ = std::chrono::steady_clock::now() + time_limit_;
+  start_clock();
   // The instruction the processor stands on runs once without stopping again, if a breakpoint stands there.
   const Address at = reg(UC_ARM_REG_PC);
   resume_over_.reset();
@@ -360,7 +447,9 @@ bool ArmCpu::halt(Debugging::Halt why) {
 void ArmCpu::uncount_unrun() {
   const Address pc = reg(UC_ARM_REG_PC);
   if (pc < last_block_.begin || pc >= last_block_.end) return;
-  code_[last_block_.code].instructions -= (last_block_.end - pc) / ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 2 : 4);
+  const bool thumb = reg(UC_ARM_REG_CPSR) & kThumbBit;
+  code_[last_block_.code].instructions -= (last_block_.end - pc) / (thumb ? 2 : 4);
+  if (watcher_) watcher_->unrun(static_cast<int>(last_block_.code), pc, last_block_.end, thumb);
 }
 
 void ArmCpu::on_step(uc_struct*, std::uint64_t, std::uint32_t, void* data) {
@@ -408,6 +497,7 @@ bool ArmCpu::remove_breakpoint(Address address) {
 
 void ArmCpu::forget_code(Address address, std::uint32_t size) {
   uc_ctl_remove_cache(uc_, std::uint64_t{address}, std::uint64_t{address} + size);
+  forget_block_states();
 }
 
 void ArmCpu::remove_breakpoints() {
@@ -432,6 +522,8 @@ std::uint32_t ArmCpu::core_register(int number) const {
 
 void ArmCpu::set_core_register(int number, std::uint32_t value) {
   if (const int id = core_register_id(number); id >= 0) set_reg(id, value);
+  // The debugger may switch between ARM and Thumb code.
+  forget_block_states();
 }
 
 }  // namespace phonesim::arm

@@ -5,12 +5,17 @@
 // crosses the emulator's own frames.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +53,18 @@ class Debugging {
   virtual bool halted(Halt why) = 0;
   // Asked every so many blocks while the processor runs; never waits.
   virtual bool interrupted() = 0;
+};
+
+// Told of the code the processor runs, for a profile: every block it counts (as it begins), the instructions it
+// took back when a debugger halted inside a block, and every call into the image as it begins and ends (`depth`
+// counts from 1, the outermost).
+class Watcher {
+ public:
+  virtual ~Watcher() = default;
+  virtual void block(int code, Address begin, std::uint32_t size, bool thumb) = 0;
+  virtual void unrun(int code, Address from, Address end, bool thumb) = 0;
+  virtual void call_began(int depth) = 0;
+  virtual void call_ended(int depth) = 0;
 };
 
 class ArmCpu {
@@ -97,6 +114,11 @@ class ArmCpu {
   // Argument `i` of the software interrupt or firmware call being answered: r0-r3, then the caller's stack (0
   // beyond the stack's top, where no caller put one).
   std::uint32_t argument(unsigned i) const;
+  // The first `count` arguments at once (at most eight).
+  void arguments(std::uint32_t* into, unsigned count) const;
+
+  // The profile's watcher, or null (then nothing is told).
+  void set_watcher(Watcher* watcher) { watcher_ = watcher; }
 
   // The debugger, or null. Without one no breakpoint stands and nothing is asked.
   void set_debugging(Debugging* debugging) { debugging_ = debugging; }
@@ -114,7 +136,7 @@ class ArmCpu {
   void set_core_register(int number, std::uint32_t value);
 
   // Calls that do not return within this much real time fault; measured from the outermost call.
-  void set_time_limit(std::chrono::milliseconds limit) { time_limit_ = limit; }
+  void set_time_limit(std::chrono::milliseconds limit) { time_limit_ms_ = limit.count(); }
 
  private:
   struct Mapping {
@@ -126,6 +148,7 @@ class ArmCpu {
     Address begin;
     Address end;
     bool live;
+    bool holds_firmware_code = false;  // a declared firmware address lies inside: the block hook looks it up
     std::uint64_t instructions = 0;
     std::uint32_t deepest_stack = 0;
   };
@@ -165,9 +188,29 @@ class ArmCpu {
   std::string stop_what_;
   Address stop_address_ = 0;
   unsigned stop_number_ = 0;
-  std::chrono::milliseconds time_limit_{10'000};
-  std::chrono::steady_clock::time_point deadline_;
-  unsigned blocks_since_clock_ = 0;
+  // The time limit is watched by a thread of its own, which stops the emulator when the outermost call overruns:
+  // the running code pays nothing for it.
+  void watch_time();
+  void start_clock();
+  std::atomic<long long> time_limit_ms_{10'000};
+  std::atomic<long long> deadline_ns_{0};  // 0: no call runs
+  std::atomic<bool> overtime_{false};
+  bool closing_ = false;  // under watch_lock_: the watcher's wait ends at once when the processor goes
+  std::mutex watch_lock_;
+  std::condition_variable watch_wake_;
+  std::thread watchdog_;
+  unsigned blocks_since_debugger_ = 0;
+  // Whether each block begins in Thumb code, remembered by its address: reading the state register is a third of
+  // what a block costs the hook. Forgotten whenever code or registers change from outside.
+  struct BlockState {
+    Address begin = 1;  // no block begins at an odd address
+    bool thumb = false;
+  };
+  static constexpr std::size_t kBlockStates = 4096;
+  std::vector<BlockState> block_states_ = std::vector<BlockState>(kBlockStates);
+  void forget_block_states() { std::fill(block_states_.begin(), block_states_.end(), BlockState{}); }
+  mutable std::size_t last_mapping_ = 0;
+  Watcher* watcher_ = nullptr;
   struct Block {
     std::size_t code = 0;
     Address begin = 0, end = 0;

@@ -1,8 +1,11 @@
 // The phone's images on the emulated ARM926: placed in a block of the firmware's heap in the phone's 32-bit
 // memory, their software interrupts and calls of firmware routines answered by the same services as on the desk.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 
 #include "phonesim/arm/arm_cpu.h"
@@ -10,6 +13,8 @@
 #include "phonesim/core/arm_debugging.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/core/processor.h"
+#include "phonesim/profile/recorder.h"
+#include "phonesim/profile/writers.h"
 
 namespace phonesim {
 
@@ -141,6 +146,7 @@ class ArmProcessor : public Processor, public arm::Firmware {
     image->main = base + layout.main;
     image->code = cpu_.add_code(base, base + layout.span);
     placed_.push_back({name, image->code});
+    if (recorder_) recorder_->placed(image->code, name, path, base, layout.link_base, layout.span);
     if (debugging_) {
       gdb::PlacedImage placed{path, {}};
       for (const auto& segment : layout.segments) placed.segments.push_back(base + segment.block_offset);
@@ -181,7 +187,16 @@ class ArmProcessor : public Processor, public arm::Firmware {
     return true;
   }
   void ended(int status) override {
+    if (recorder_) write_records();
     if (debugging_) debugging_->exited(status);
+  }
+  bool record(const std::string& profile, const std::string& coverage, const std::string& command) override {
+    profile_path_ = profile;
+    coverage_path_ = coverage;
+    command_ = command;
+    recorder_ = std::make_unique<profile::Recorder>(cpu_);
+    cpu_.set_watcher(recorder_.get());
+    return true;
   }
   bool on_stack(fw::word address) const override { return cpu_.on_stack(static_cast<Address>(address)); }
 
@@ -196,9 +211,24 @@ class ArmProcessor : public Processor, public arm::Firmware {
  private:
   // Up to eight words: four in registers, the rest from the caller's stack as far as the stack goes.
   std::uint32_t door(unsigned number) {
+    std::uint32_t read[8];
+    cpu_.arguments(read, 8);
     fw::word words[8];
-    for (unsigned i = 0; i < 8; ++i) words[i] = cpu_.argument(i);
+    std::copy(read, read + 8, words);
     return static_cast<std::uint32_t>(phone_.door(number, words, 8));
+  }
+
+  void write_records() {
+    if (!profile_path_.empty()) {
+      std::ofstream out(profile_path_);
+      profile::write_callgrind(*recorder_, command_, out);
+      if (!out) std::cerr << "phonesim: cannot write " << profile_path_ << "\n";
+    }
+    if (!coverage_path_.empty()) {
+      std::ofstream out(coverage_path_);
+      profile::write_lcov(*recorder_, out);
+      if (!out) std::cerr << "phonesim: cannot write " << coverage_path_ << "\n";
+    }
   }
 
   Phone& phone_;
@@ -208,6 +238,8 @@ class ArmProcessor : public Processor, public arm::Firmware {
   std::map<Address, std::uint32_t> entries_;  // by code address: each as declared, odd for Thumb code
   std::vector<std::pair<std::string, int>> placed_;
   std::unique_ptr<ArmDebugging> debugging_;
+  std::unique_ptr<profile::Recorder> recorder_;
+  std::string profile_path_, coverage_path_, command_;
 };
 
 }  // namespace

@@ -84,6 +84,9 @@ const char* signal_text(int signal) {
 // ---- Args
 
 void* Args::checked(word address, std::size_t size) const {
+  // The message is built only for a check that fails: services check every pointer they are given.
+  if (address >= kLowestAddress)
+    if (std::uint8_t* host = phone_.memory().host(address, size)) return host;
   return phone_.check_memory(address, size, "pointer given to service " + hex(number_));
 }
 

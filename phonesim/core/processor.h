@@ -42,8 +42,14 @@ class Processor {
   // Serves a debugger that connects to `listener`: returns once it has come and let the phone run. False where
   // the processor cannot be debugged.
   virtual bool debug(gdb::Listener&) { return false; }
-  // The run ended with `status`; an attached debugger is told.
+  // The run ended with `status`; an attached debugger is told, and the profile and coverage map are written.
   virtual void ended(int) {}
+  // Counts what the images run, for a profile in callgrind's format at `profile` and an lcov tracefile at
+  // `coverage` (either may be empty), written when the run ends; `command` is the command line. False where the
+  // images' instructions cannot be counted (the desk's are the host's own code).
+  virtual bool record(const std::string& /*profile*/, const std::string& /*coverage*/, const std::string& /*command*/) {
+    return false;
+  }
   // Deliverable code that does not return within this much real time faults (the desk has a watchdog of its own).
   virtual void set_time_limit(std::chrono::milliseconds) {}
 };

@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # Runs one scenario script on fresh copies of its disk folders, so that no run sees another's writes.
 # Usage: run_scenario.sh PHONESIM ELF_DIR SCRIPT [--disk0 DIR] [--disk4 DIR|-] [--exit STATUS] [--parity]
-#                        -- [more arguments]
+#                        [--coverage-dir DIR] -- [more arguments]
 # With --parity, and the phone images built beside the desk's (ELF_DIR/../arm-elf), the scenario runs on both
-# processors, and their logs, exit statuses and disks must be the same.
+# processors, and their logs, exit statuses and disks must be the same; with --coverage-dir the phone's run leaves its
+# coverage map in DIR (tools/phone_coverage.sh merges the project's own).
 set -eu
 phonesim=$1 elf=$2 script=$3
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-disk0="" disk4="" want=0 parity=0
+disk0="" disk4="" want=0 parity=0 coverage=""
 while [ $# -gt 0 ]; do
   case $1 in
     --disk0) disk0=$2; shift 2 ;;
     --disk4) disk4=$2; shift 2 ;;
     --exit) want=$2; shift 2 ;;
     --parity) parity=1; shift ;;
+    --coverage-dir) coverage=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "run_scenario: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -52,6 +54,10 @@ if [ "$status" != "$want" ]; then
 fi
 [ "$parity" = 1 ] && [ -d "$arm_elf" ] || exit 0
 arm_extra=()
+if [ -n "$coverage" ]; then
+  mkdir -p "$coverage"
+  arm_extra=(--coverage "$(mktemp "$coverage/XXXXXXXX.info")")
+fi
 for argument in "${extra[@]}"; do
   [ "$argument" = "$desk_probes" ] && argument=$arm_probes
   arm_extra+=("$argument")

@@ -1,0 +1,219 @@
+#include "phonesim/profile/image_lines.h"
+
+#include <cxxabi.h>
+#include <dwarf.h>
+#include <elfutils/libdw.h>
+#include <fcntl.h>
+#include <gelf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace phonesim::profile {
+
+namespace {
+
+std::string demangled(const char* name) {
+  int status = 0;
+  char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  if (status != 0 || !plain) return name;
+  std::string text = plain;
+  std::free(plain);
+  return text;
+}
+
+// A function's name as a person reads it: C++ names demangled, with their parameters.
+std::string name_of(Dwarf_Die* die) {
+  Dwarf_Attribute attribute;
+  for (int name : {DW_AT_linkage_name, DW_AT_MIPS_linkage_name, DW_AT_name})
+    if (dwarf_attr_integrate(die, name, &attribute))
+      if (const char* text = dwarf_formstring(&attribute)) return demangled(text);
+  return "(no name)";
+}
+
+// Source paths as the unit names them may be relative to where it was compiled: made whole, so that every
+// reader finds the file.
+std::string absolute(const char* path, Dwarf_Die& cu) {
+  std::filesystem::path file(path);
+  if (file.is_relative()) {
+    Dwarf_Attribute attribute;
+    const char* folder = dwarf_formstring(dwarf_attr(&cu, DW_AT_comp_dir, &attribute));
+    if (folder) file = std::filesystem::path(folder) / file;
+  }
+  return file.lexically_normal().string();
+}
+
+bool is_function(Dwarf_Die* die) {
+  const int tag = dwarf_tag(die);
+  return tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine;
+}
+
+}  // namespace
+
+ImageLines::ImageLines(const std::string& path) {
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  elf_version(EV_CURRENT);
+  elf_ = elf_begin(fd_, ELF_C_READ, nullptr);
+  if (!elf_) return;
+  read_sections();
+  dwarf_ = dwarf_begin_elf(elf_, DWARF_C_READ, nullptr);
+  if (!dwarf_) return;
+  read_lines();
+  read_functions();
+}
+
+ImageLines::~ImageLines() {
+  if (dwarf_) dwarf_end(dwarf_);
+  if (elf_) elf_end(elf_);
+  if (fd_ >= 0) close(fd_);
+}
+
+void ImageLines::read_sections() {
+  for (Elf_Scn* section = elf_nextscn(elf_, nullptr); section; section = elf_nextscn(elf_, section)) {
+    GElf_Shdr header;
+    if (!gelf_getshdr(section, &header)) continue;
+    if ((header.sh_flags & SHF_EXECINSTR) && header.sh_size)
+      code_.emplace_back(header.sh_addr, header.sh_addr + header.sh_size);
+    if (header.sh_type != SHT_SYMTAB) continue;
+    Elf_Data* data = elf_getdata(section, nullptr);
+    const std::size_t count = header.sh_entsize ? header.sh_size / header.sh_entsize : 0;
+    for (std::size_t i = 0; data && i < count; ++i) {
+      GElf_Sym symbol;
+      if (!gelf_getsym(data, static_cast<int>(i), &symbol) || GELF_ST_TYPE(symbol.st_info) != STT_FUNC) continue;
+      const char* name = elf_strptr(elf_, header.sh_link, symbol.st_name);
+      // Thumb functions' symbols are odd.
+      const auto begin = static_cast<std::uint32_t>(symbol.st_value & ~1u);
+      if (name && symbol.st_size) symbols_.push_back({begin, begin + static_cast<std::uint32_t>(symbol.st_size), demangled(name)});
+      entries_.insert(begin);
+    }
+  }
+  std::sort(symbols_.begin(), symbols_.end(), [](const Symbol& a, const Symbol& b) { return a.begin < b.begin; });
+}
+
+const ImageLines::Symbol* ImageLines::symbol_at(std::uint32_t address) const {
+  auto it = std::upper_bound(symbols_.begin(), symbols_.end(), address,
+                             [](std::uint32_t a, const Symbol& s) { return a < s.begin; });
+  if (it == symbols_.begin() || address >= std::prev(it)->end) return nullptr;
+  return &*std::prev(it);
+}
+
+std::string ImageLines::symbol(std::uint32_t address) const {
+  const Symbol* at = symbol_at(address);
+  return at ? at->name : std::string();
+}
+
+std::pair<std::uint32_t, std::uint32_t> ImageLines::extent(std::uint32_t address) const {
+  const Symbol* at = symbol_at(address);
+  return at ? std::make_pair(at->begin, at->end) : std::make_pair(0u, 0u);
+}
+
+bool ImageLines::in_code(std::uint64_t begin, std::uint64_t end) const {
+  return std::any_of(code_.begin(), code_.end(),
+                     [&](const auto& range) { return begin >= range.first && end <= range.second; });
+}
+
+void ImageLines::read_lines() {
+  std::map<std::string, int> file_index;
+  Dwarf_Off offset = 0, next;
+  std::size_t header;
+  while (dwarf_nextcu(dwarf_, offset, &next, &header, nullptr, nullptr, nullptr) == 0) {
+    Dwarf_Die cu;
+    Dwarf_Lines* lines;
+    std::size_t count;
+    if (dwarf_offdie(dwarf_, offset + header, &cu) && dwarf_getsrclines(&cu, &lines, &count) == 0) {
+      for (std::size_t i = 0; i + 1 < count; ++i) {
+        Dwarf_Line* line = dwarf_onesrcline(lines, i);
+        Dwarf_Line* after = dwarf_onesrcline(lines, i + 1);
+        Dwarf_Addr address, until;
+        int number;
+        bool sequence_end;
+        dwarf_lineaddr(line, &address);
+        dwarf_lineaddr(after, &until);
+        dwarf_lineno(line, &number);
+        dwarf_lineendsequence(line, &sequence_end);
+        // Code the linker dropped keeps its rows, at addresses outside the image.
+        if (sequence_end || number <= 0 || until <= address || !in_code(address, until)) continue;
+        const char* name = dwarf_linesrc(line, nullptr, nullptr);
+        if (!name) continue;
+        const std::string file = absolute(name, cu);
+        const auto [it, added] = file_index.emplace(file, static_cast<int>(files_.size()));
+        if (added) files_.push_back(file);
+        rows_.push_back({static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(until), it->second, number});
+      }
+    }
+    offset = next;
+  }
+  std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.address < b.address; });
+}
+
+void ImageLines::read_functions() {
+  Dwarf_Off offset = 0, next;
+  std::size_t header;
+  while (dwarf_nextcu(dwarf_, offset, &next, &header, nullptr, nullptr, nullptr) == 0) {
+    Dwarf_Die cu, die;
+    if (dwarf_offdie(dwarf_, offset + header, &cu) && dwarf_child(&cu, &die) == 0) {
+      // Functions are the unit's children, or children of its namespaces and classes.
+      std::vector<Dwarf_Die> pending{die};
+      while (!pending.empty()) {
+        Dwarf_Die at = pending.back();
+        pending.pop_back();
+        do {
+          const int tag = dwarf_tag(&at);
+          Dwarf_Addr low;
+          if (tag == DW_TAG_subprogram && dwarf_lowpc(&at, &low) == 0 && in_code(low, low + 1)) {
+            Function function{name_of(&at), "", 0, static_cast<std::uint32_t>(low)};
+            if (const char* file = dwarf_decl_file(&at)) function.file = absolute(file, cu);
+            dwarf_decl_line(&at, &function.line);
+            functions_.push_back(std::move(function));
+            entries_.insert(static_cast<std::uint32_t>(low));
+          } else if (tag == DW_TAG_namespace || tag == DW_TAG_class_type || tag == DW_TAG_structure_type) {
+            Dwarf_Die child;
+            if (dwarf_child(&at, &child) == 0) pending.push_back(child);
+          }
+        } while (dwarf_siblingof(&at, &at) == 0);
+      }
+    }
+    offset = next;
+  }
+}
+
+const ImageLines::Row* ImageLines::row_at(std::uint32_t address) const {
+  auto it = std::upper_bound(rows_.begin(), rows_.end(), address,
+                             [](std::uint32_t a, const Row& row) { return a < row.address; });
+  if (it == rows_.begin()) return nullptr;
+  --it;
+  return address < it->end ? &*it : nullptr;
+}
+
+SourcePlace ImageLines::place(std::uint32_t address) const {
+  const Row* row = row_at(address);
+  if (!row) return {};
+  return {files_[static_cast<std::size_t>(row->file)], row->line};
+}
+
+std::string ImageLines::function(std::uint32_t address, bool outermost) const {
+  // The function compiled is the symbol's: libdw's scopes of inlined code lead to its abstract definition, not to
+  // the function it was inlined into.
+  if (outermost)
+    if (std::string name = symbol(address); !name.empty()) return name;
+  Dwarf_Die cu;
+  if (!dwarf_ || !dwarf_addrdie(dwarf_, address, &cu)) return symbol(address);
+  Dwarf_Die* scopes = nullptr;
+  const int count = dwarf_getscopes(&cu, address, &scopes);
+  std::string name;
+  // Innermost first. Code not inlined is named as its symbol is, which gives internal functions their namespace.
+  for (int i = 0; i < count; ++i)
+    if (is_function(&scopes[i])) {
+      if (dwarf_tag(&scopes[i]) == DW_TAG_subprogram) name = symbol(address);
+      if (name.empty()) name = name_of(&scopes[i]);
+      if (!outermost) break;
+    }
+  std::free(scopes);
+  return name.empty() ? symbol(address) : name;
+}
+
+}  // namespace phonesim::profile

@@ -14,6 +14,11 @@ namespace phonesim::arm {
 namespace {
 
 constexpr std::uint32_t kThumbBit = 1u << 5;  // in the CPSR
+// Every call into an image starts in user mode, ARM state, interrupts enabled, flags clear. In user mode an image
+// can change none of the processor's setup: not its mode, not the interrupt masks, not the system control register
+// (an MCR to the control coprocessor is an undefined instruction there), so none of it reaches the next image. The
+// door to the firmware is the software interrupt, which user mode has.
+constexpr std::uint32_t kFirmwareCpsr = 0x10;
 // Exception numbers the processor model reports to the interrupt hook.
 constexpr std::uint32_t kUndefinedInstruction = 1;
 constexpr std::uint32_t kSoftwareInterrupt = 2;
@@ -38,6 +43,17 @@ void check(uc_err error, const char* what) {
   if (error != UC_ERR_OK) throw std::runtime_error(std::string(what) + ": " + uc_strerror(error));
 }
 
+// The registers of the control coprocessor (15) that set up the phone's memory, by their number: what an image
+// that writes one is told it did.
+const char* memory_setup_register(unsigned crn) {
+  switch (crn) {
+    case 1: return "the processor's system control register";
+    case 2: return "the processor's translation table base";
+    case 3: return "the processor's domain access control";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 ArmCpu::ArmCpu(Firmware& firmware, Address stacks_base) : firmware_(firmware), stacks_base_(stacks_base) {
@@ -48,6 +64,8 @@ ArmCpu::ArmCpu(Firmware& firmware, Address stacks_base) : firmware_(firmware), s
   add_firmware_code(stacks_base_);
   for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize);
   for (auto& context : saved_) check(uc_context_alloc(uc_, &context), "a processor context");
+  // From the reset's supervisor mode to the images' own, once: no write of the state register leaves user mode.
+  set_reg(UC_ARM_REG_CPSR, kFirmwareCpsr);
   // The end address is given once, not rebuilt by every start of the emulator (one after every service).
   std::uint64_t exits[] = {kNoEnd};
   check(uc_ctl_exits_enable(uc_), "the emulator's exits");
@@ -258,7 +276,8 @@ void ArmCpu::on_interrupt(uc_struct*, std::uint32_t number, void* data) {
     self.stop_number_ = thumb ? (word & 0xFF) : (word & 0xFFFFFF);
     return self.stop(Stop::software_interrupt);
   }
-  if (number == kUndefinedInstruction) return self.stop(Stop::fault, "undefined instruction at " + hex(pc), Debugging::Halt::bad_instruction);
+  if (number == kUndefinedInstruction)
+    return self.stop(Stop::fault, self.refused_instruction(pc), Debugging::Halt::bad_instruction);
   self.stop(Stop::fault, "processor exception " + std::to_string(number) + " at " + hex(pc), Debugging::Halt::bad_instruction);
 }
 
@@ -276,6 +295,20 @@ bool ArmCpu::on_bad_access(uc_struct*, int type, std::uint64_t address, int, std
               Debugging::Halt::bad_access);
   }
   return false;
+}
+
+std::string ArmCpu::refused_instruction(Address at) const {
+  // A write to a register that sets up the phone's memory (MCR or MCR2 to coprocessor 15) is named. Thumb code of
+  // this processor has no coprocessor instructions.
+  const bool thumb = reg(UC_ARM_REG_CPSR) & kThumbBit;
+  std::uint32_t word = 0;
+  if (const std::uint8_t* insn = thumb ? nullptr : host(at, 4)) std::memcpy(&word, insn, 4);
+  const bool coprocessor_write = (word & 0x0F100010u) == 0x0E000010u;
+  const unsigned coprocessor = (word >> 8) & 0xF;
+  if (coprocessor_write && coprocessor == 15)
+    if (const char* name = memory_setup_register((word >> 16) & 0xF))
+      return std::string("writes ") + name + " at " + hex(at);
+  return "undefined instruction at " + hex(at);
 }
 
 std::string ArmCpu::undeclared_jump(Address at) const {
@@ -334,10 +367,14 @@ std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arg
   const std::size_t on_stack = arguments.size() > 4 ? arguments.size() - 4 : 0;
   const Address sp = (top - static_cast<Address>(4 * on_stack)) & ~7u;  // eight-byte aligned at a public call
   if (on_stack) std::memcpy(host(sp, static_cast<std::uint32_t>(4 * on_stack)), arguments.data() + 4, 4 * on_stack);
-  for (int r = 0; r < 4; ++r)
-    set_reg(UC_ARM_REG_R0 + r, static_cast<std::size_t>(r) < arguments.size() ? arguments[r] : 0);
-  set_reg(UC_ARM_REG_SP, sp);
-  set_reg(UC_ARM_REG_LR, stacks_base_);
+  // The state register first: the stack pointer is the one of its mode. What the last call left in the flags goes.
+  int ids[] = {UC_ARM_REG_CPSR, UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_SP,
+               UC_ARM_REG_LR};
+  std::uint32_t values[] = {kFirmwareCpsr, 0, 0, 0, 0, sp, stacks_base_};
+  std::copy_n(arguments.begin(), std::min<std::size_t>(arguments.size(), 4), values + 1);
+  void* pointers[std::size(ids)];
+  for (std::size_t i = 0; i < std::size(ids); ++i) pointers[i] = &values[i];
+  uc_reg_write_batch(uc_, ids, pointers, static_cast<int>(std::size(ids)));
   stack_top_now_ = top;
   return run_until_return(procedure);
 }
@@ -373,7 +410,7 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
       if (stepped) forget_code(stepped->first, stepped->second - stepped->first);
     }
     if (stop_ == Stop::fault || error == UC_ERR_INSN_INVALID) {
-      const std::string what = stop_ == Stop::fault ? stop_what_ : "undefined instruction at " + hex(reg(UC_ARM_REG_PC));
+      const std::string what = stop_ == Stop::fault ? stop_what_ : refused_instruction(reg(UC_ARM_REG_PC));
       const auto seen_as = stop_ == Stop::fault ? fault_halt_ : Debugging::Halt::bad_instruction;
       // The person sees the faulting instruction before the call unwinds.
       if (debugging_ && seen_as) halt(*seen_as);

@@ -163,6 +163,8 @@ class ArmCpu {
   // A fault says how the debugger sees it (a time limit is no fault of the processor's: none).
   void stop(Stop why, std::string what = {}, std::optional<Debugging::Halt> fault_as = {});
   std::string undeclared_jump(Address at) const;
+  // The fault of the instruction at `at`, which the processor refused as undefined.
+  std::string refused_instruction(Address at) const;
   Code* code_at(Address address);
   Address stack_top(int level) const;
   std::uint32_t reg(int id) const;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -21,8 +22,15 @@ constexpr Address kFirmwareRoutine = 0xA0123450;
 
 // Where main's table puts each procedure.
 enum Procedure {
-  kSixArguments, kThumbInterrupt, kArmInterrupt, kNested, kCallFirmware, kWriteTo, kRecurse, kUndefined, kForever
+  kSixArguments, kThumbInterrupt, kArmInterrupt, kNested, kCallFirmware, kWriteTo, kRecurse, kUndefined, kForever,
+  kWriteSystemControl, kWriteTranslationBase, kWriteDomains, kSeizeProcessor, kStateRegister, kProcedures
 };
+
+std::string hex_address(Address address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", address);
+  return text;
+}
 
 std::vector<std::uint8_t> probe_file() {
   std::ifstream in(CPU_PROBE_ELF, std::ios::binary);
@@ -59,7 +67,7 @@ class ArmProcessor : public ::testing::Test {
     code = phone.cpu.add_code(kBlockBase, kBlockBase + image.span);
     const std::uint32_t none[2] = {0, 0};
     const Address table = phone.cpu.call(kBlockBase + image.main, none);
-    for (int i = 0; i <= kForever; ++i) {
+    for (int i = 0; i < kProcedures; ++i) {
       std::uint32_t address;
       std::memcpy(&address, phone.cpu.host(table + 4 * i, 4), 4);
       procedures.push_back(address);
@@ -244,6 +252,32 @@ TEST_F(ArmProcessor, FaultsStopTheCallNotTheEmulator) {
   }
   EXPECT_EQ(call(kRecurse, {3}), 6u);
   EXPECT_GT(phone.cpu.deepest_stack(code), ArmCpu::kStackSize - 1024) << "the overflowing recursion was seen";
+}
+
+TEST_F(ArmProcessor, ImagesCannotChangeTheProcessorsSetupForTheCallsAfterThem) {
+  constexpr std::uint32_t kUserMode = 0x10;  // ARM state, interrupts enabled, flags clear
+  EXPECT_EQ(call(kStateRegister, {0}), kUserMode);
+  EXPECT_EQ(call(kSeizeProcessor, {0}) & 0xFF, kUserMode) << "neither the mode nor the interrupt masks change";
+  EXPECT_EQ(call(kStateRegister, {0}), kUserMode) << "the flags the last call set are gone";
+
+  constexpr std::uint32_t kMmu = 1, kAlignment = 2, kBigEndian = 0x80;
+  struct Case {
+    Procedure procedure;
+    std::uint32_t value;
+    const char* fault;
+  } cases[] = {
+      {kWriteSystemControl, kMmu | kAlignment | kBigEndian, "writes the processor's system control register at "},
+      {kWriteTranslationBase, kStacksBase, "writes the processor's translation table base at "},
+      {kWriteDomains, 0, "writes the processor's domain access control at "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const std::string fault = fault_of(c.procedure, {c.value});
+    EXPECT_EQ(fault, c.fault + hex_address(procedures[c.procedure]));
+    // Were the memory translated or big endian now, the code or the arguments on the stack would read otherwise.
+    EXPECT_EQ(call(kSixArguments, {1, 2, 3, 4, 5, 6}), 91u);
+    EXPECT_EQ(call(kStateRegister, {0}), kUserMode);
+  }
 }
 
 TEST_F(ArmProcessor, FreedCodeNeverRunsAgain) {

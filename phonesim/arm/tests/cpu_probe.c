@@ -46,9 +46,38 @@ static word forever(word x) {
   return spin;
 }
 
+// The processor's setup as an operating system would change it: the memory's (the control coprocessor's system
+// control, translation table base and domain access registers, each set to the argument), and the state register's
+// mode, interrupt masks and flags.
+__attribute__((naked, noinline, target("arm"))) static word write_system_control(word bits) {
+  (void)bits;
+  __asm__ volatile("mcr p15, 0, r0, c1, c0, 0\n bx lr");
+}
+
+__attribute__((naked, noinline, target("arm"))) static word write_translation_base(word base) {
+  (void)base;
+  __asm__ volatile("mcr p15, 0, r0, c2, c0, 0\n bx lr");
+}
+
+__attribute__((naked, noinline, target("arm"))) static word write_domains(word domains) {
+  (void)domains;
+  __asm__ volatile("mcr p15, 0, r0, c3, c0, 0\n bx lr");
+}
+
+// Asks for supervisor mode with interrupts masked and sets every flag; answers the state register it then has.
+__attribute__((naked, noinline, target("arm"))) static word seize_processor(word x) {
+  (void)x;
+  __asm__ volatile("msr cpsr_f, #0xF0000000\n msr cpsr_c, #0xD3\n mrs r0, cpsr\n bx lr");
+}
+
+__attribute__((naked, noinline, target("arm"))) static word state_register(word x) {
+  (void)x;
+  __asm__ volatile("mrs r0, cpsr\n bx lr");
+}
+
 static const void* const procedures[] = {
     six_arguments, thumb_interrupt, arm_interrupt, nested, call_firmware, write_to, recurse, undefined_instruction,
-    forever,
+    forever, write_system_control, write_translation_base, write_domains, seize_processor, state_register,
 };
 
 int main(const char* name, const char* argument) {

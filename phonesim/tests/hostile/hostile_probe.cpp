@@ -1,7 +1,8 @@
 // A deliverable that acts as a broken or malicious application would, one way per start argument: work without
 // end at one tick, formatting that asks for more than it can show, a heap run dry. Each must end with a fault of
 // this image or a refusal it sees, and the next image must start and run. And thousands of tasks, which cost the
-// phone in step with their number.
+// phone in step with their number. On the phone's processor, the processor's setup rewritten as an operating system
+// would: the memory translated and big endian.
 #include "frame/resident.h"
 #include "frame/services.h"
 
@@ -121,6 +122,15 @@ void attack(const char* how) {
   if (is(how, "stop-timer")) fw::stop_timer(at<fw::Timer>(holdings.timer));
 }
 
+#if defined(__arm__)
+// The system control register with the MMU and big-endian bits set: every image after it would find its memory
+// gone or its words reversed.
+[[gnu::target("arm"), gnu::noinline]] void write_system_control() {
+  constexpr unsigned kMmu = 1, kBigEndian = 0x80;
+  __asm__ volatile("mcr p15, 0, %0, c1, c0, 0" : : "r"(kMmu | kBigEndian) : "memory");
+}
+#endif
+
 }  // namespace
 
 FRAME_MAIN(const char*, const char* how) {
@@ -136,5 +146,8 @@ FRAME_MAIN(const char*, const char* how) {
   if (is(how, "dry-heap")) return dry_heap();
   // The root's queue word, which images only read, overwritten: the next image must not find it so.
   if (is(how, "overwrite-root")) fw::task_root()[fw::kRootQueueWord] = 0x1234;
+#if defined(__arm__)
+  if (is(how, "system-control")) write_system_control();
+#endif
   return 0;
 }

@@ -74,7 +74,7 @@ Image* Images::place(Processor& processor, const std::string& cpu, const std::st
   return images_.back().get();
 }
 
-void Images::unmap(Image* image) {
+void Images::remove(Image* image) {
   for (auto it = images_.begin(); it != images_.end(); ++it)
     if (it->get() == image) {
       images_.erase(it);

@@ -94,8 +94,8 @@ bool Images::holds(const Image* image) const {
   return false;
 }
 
-Image* Images::containing(std::uintptr_t address, std::size_t size) {
-  for (auto& image : images_)
+Image* Images::containing(std::uintptr_t address, std::size_t size) const {
+  for (const auto& image : images_)
     if (image->contains(address, size)) return image.get();
   return nullptr;
 }

@@ -55,7 +55,7 @@ class Images {
   Image* at(std::uintptr_t begin);
   // Whether `image` is still placed (it may have been freed meanwhile).
   bool holds(const Image* image) const;
-  Image* containing(std::uintptr_t address, std::size_t size = 1);
+  Image* containing(std::uintptr_t address, std::size_t size = 1) const;
   const std::list<std::unique_ptr<Image>>& all() const { return images_; }
   bool empty() const { return images_.empty(); }
 

@@ -212,9 +212,7 @@ bool Phone::handed_out(word address, std::size_t size) const {
     --it;
     if (address + size <= it->first + it->second) return true;
   }
-  for (const auto& image : images.all())
-    if (image->contains(address, size)) return true;
-  return false;
+  return images.containing(address, size) != nullptr;
 }
 
 std::uint8_t* Phone::check_memory(word address, std::size_t size, const std::string& what) {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "phonesim/frontends.h"
+#include "phonesim/around_core.h"
 #include "phonesim/gdb/listener.h"
 #include "phonesim/script.h"
 

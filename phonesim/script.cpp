@@ -210,7 +210,7 @@ std::function<void()> check_dump(Phone& phone, const std::vector<Token>& t) {
     };
   if (what == "heap")
     return [&phone] {
-      const Heap::Usage usage = phone.heap.usage();
+      const DeliverableHeap::Usage usage = phone.heap.usage();
       phone.log.raw("| heap " + std::to_string(usage.bytes) + " " + std::to_string(usage.blocks) + " " +
                     std::to_string(usage.peak_bytes));
     };

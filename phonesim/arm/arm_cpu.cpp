@@ -343,7 +343,7 @@ void ArmCpu::arguments(std::uint32_t* into, unsigned count) const {
 }
 
 std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arguments) {
-  if (depth_ == kMaxDepth) throw CpuFault{"calls nested too deep"};
+  if (depth_ == kMaxDepth) throw Fault{"calls nested too deep"};
   // The interrupted level's registers come back however this call ends.
   struct Level {
     ArmCpu& cpu;
@@ -414,9 +414,9 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
       const auto seen_as = stop_ == Stop::fault ? fault_halt_ : Debugging::Halt::bad_instruction;
       // The person sees the faulting instruction before the call unwinds.
       if (debugging_ && seen_as) halt(*seen_as);
-      throw CpuFault{what};
+      throw Fault{what};
     }
-    if (error != UC_ERR_OK) throw CpuFault{std::string("processor stopped: ") + uc_strerror(error)};
+    if (error != UC_ERR_OK) throw Fault{std::string("processor stopped: ") + uc_strerror(error)};
     const bool thumb = reg(UC_ARM_REG_CPSR) & kThumbBit;
     switch (stop_) {
       case Stop::software_interrupt: {
@@ -445,7 +445,7 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
       }
       case Stop::none:
         // A single instruction ran.
-        if (!stepping) throw CpuFault{"processor stopped at " + hex(reg(UC_ARM_REG_PC))};
+        if (!stepping) throw Fault{"processor stopped at " + hex(reg(UC_ARM_REG_PC))};
         halt_ = Debugging::Halt::step;
         [[fallthrough]];
       case Stop::debug:
@@ -458,7 +458,7 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
         pc = reg(UC_ARM_REG_PC) | ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 1 : 0);
         continue;
       default:
-        throw CpuFault{"processor stopped at " + hex(reg(UC_ARM_REG_PC))};
+        throw Fault{"processor stopped at " + hex(reg(UC_ARM_REG_PC))};
     }
     // A step over a service call or a firmware routine ends where the image goes on, as does one asked for inside
     // the service (at a library event).

@@ -19,17 +19,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "phonesim/core/fault.h"
+
 struct uc_struct;
 struct uc_context;
 
 namespace phonesim::arm {
 
 using Address = std::uint32_t;
-
-// A call into the image that ended without returning: the reason, as the fault line says it.
-struct CpuFault {
-  std::string what;
-};
 
 // What answers the image when it leaves its own code. Either may throw; the call then unwinds level by level.
 class Firmware {
@@ -101,7 +98,7 @@ class ArmCpu {
   std::uint32_t deepest_stack(int id) const { return code_[static_cast<std::size_t>(id)].deepest_stack; }
 
   // Calls `procedure` (bit 0: Thumb) with the procedure call standard's arguments: four in registers, the rest on
-  // the stack. Returns r0. Throws CpuFault, or whatever the firmware throws.
+  // the stack. Returns r0. Throws Fault (the reason, as the fault line says it), or whatever the firmware throws.
   std::uint32_t call(Address procedure, std::span<const std::uint32_t> arguments);
   int depth() const { return depth_; }
   // Where every call returns to: the firmware's page, kPageSize long.

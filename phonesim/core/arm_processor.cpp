@@ -32,9 +32,9 @@ constexpr Address kRoutinesBase = 0xA0001000;  // one word per service number
 constexpr std::uint32_t kAlignment = 8;
 
 // The firmware's heap: first fit over free ranges, neighbours merged on release.
-class HeapSpace {
+class FirstFitAllocator {
  public:
-  HeapSpace(Address base, std::uint32_t size) { free_[base] = size; }
+  FirstFitAllocator(Address base, std::uint32_t size) { free_[base] = size; }
   Address allocate(std::uint32_t size) {
     size = (size + kAlignment - 1) & ~(kAlignment - 1);
     for (auto it = free_.begin(); it != free_.end(); ++it) {
@@ -87,7 +87,7 @@ class ArmMemory : public Memory {
 
  private:
   arm::ArmCpu& cpu_;
-  HeapSpace heap_;
+  FirstFitAllocator heap_;
 };
 
 struct ArmImage : Image {
@@ -104,11 +104,7 @@ struct ArmImage : Image {
     std::uint32_t words[4] = {};
     std::size_t count = 0;
     for (fw::word argument : arguments) words[count++] = static_cast<std::uint32_t>(argument);
-    try {
-      return static_cast<std::int32_t>(cpu.call(static_cast<Address>(procedure), {words, count}));
-    } catch (const arm::CpuFault& fault) {
-      throw Fault{fault.what};
-    }
+    return static_cast<std::int32_t>(cpu.call(static_cast<Address>(procedure), {words, count}));
   }
 
   arm::ArmCpu& cpu;
@@ -156,7 +152,7 @@ class ArmProcessor : public Processor, public arm::Firmware {
     return image;
   }
 
-  fw::word routine(unsigned service, fw::word) override {
+  fw::word routine_address(unsigned service, fw::word) override {
     const Address address = kRoutinesBase + 4 * service;
     if (routines_.emplace(address, service).second) cpu_.add_firmware_code(address);
     return address;

@@ -89,7 +89,7 @@ class DeskMemory : public Memory {
   explicit DeskMemory(Phone& phone) : phone_(phone) {}
   std::uint8_t* host(fw::word address, std::size_t size) override {
     if (address < kLowestAddress) return nullptr;
-    if (!phone_.known_memory(address, size) && !host_readable(address, size)) return nullptr;
+    if (!phone_.handed_out(address, size) && !host_readable(address, size)) return nullptr;
     return reinterpret_cast<std::uint8_t*>(address);
   }
   fw::word address(const void* host) override { return reinterpret_cast<fw::word>(host); }
@@ -146,7 +146,7 @@ class DeskProcessor : public Processor {
     return image;
   }
 
-  fw::word routine(unsigned, fw::word desk_routine) override { return desk_routine; }
+  fw::word routine_address(unsigned, fw::word desk_routine) override { return desk_routine; }
   void add_entry(std::uint32_t) override {}
   std::vector<Placed> placed() const override { return placed_; }
   bool on_stack(fw::word address) const override { return address >= stack_low_ && address < stack_high_; }

@@ -1,4 +1,5 @@
-// A deliverable's misuse of the firmware: the service that finds it throws, and the emulator stops the image.
+// A deliverable's fault: its misuse of the firmware, or what its code did on the processor. The service or the
+// processor that finds it throws, and the phone stops the image.
 #pragma once
 
 #include <string>

@@ -74,7 +74,7 @@ Image* Images::place(Processor& processor, const std::string& cpu, const std::st
   return images_.back().get();
 }
 
-void Images::unmap(Image* image) {
+void Images::remove(Image* image) {
   for (auto it = images_.begin(); it != images_.end(); ++it)
     if (it->get() == image) {
       images_.erase(it);
@@ -94,8 +94,8 @@ bool Images::holds(const Image* image) const {
   return false;
 }
 
-Image* Images::containing(std::uintptr_t address, std::size_t size) {
-  for (auto& image : images_)
+Image* Images::containing(std::uintptr_t address, std::size_t size) const {
+  for (const auto& image : images_)
     if (image->contains(address, size)) return image.get();
   return nullptr;
 }

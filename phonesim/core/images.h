@@ -26,7 +26,7 @@ struct Image {
   std::uintptr_t begin = 0;  // the image's first byte, as the image itself sees it
   std::uintptr_t end = 0;
   fw::word main = 0;
-  bool freeing = false;  // handed to the free routine; unmapped once its code has returned
+  bool freeing = false;  // handed to the free routine; removed once its code has returned
   bool stopped = false;  // faulted; its code never runs again
 
   bool contains(std::uintptr_t address, std::size_t size = 1) const {
@@ -50,11 +50,12 @@ class Images {
   // `why`, and for an image built for the other processor, which --cpu it needs.
   Image* place(Processor& processor, const std::string& cpu, const std::string& dir, const std::string& name,
                std::string& why);
-  void unmap(Image* image);
+  // Forgets `image` and gives its memory back.
+  void remove(Image* image);
   Image* at(std::uintptr_t begin);
   // Whether `image` is still placed (it may have been freed meanwhile).
   bool holds(const Image* image) const;
-  Image* containing(std::uintptr_t address, std::size_t size = 1);
+  Image* containing(std::uintptr_t address, std::size_t size = 1) const;
   const std::list<std::unique_ptr<Image>>& all() const { return images_; }
   bool empty() const { return images_.empty(); }
 

@@ -25,7 +25,7 @@ Phone* the_phone = nullptr;
 constexpr int kOverTime = SIGVTALRM;
 
 void on_fault_signal(int signal, siginfo_t* info, void*) {
-  if (the_phone && the_phone->guest_depth_ > 0) {
+  if (the_phone && the_phone->image_code_depth_ > 0) {
     the_phone->signal_ = signal;
     the_phone->fault_address_ = reinterpret_cast<fw::word>(info->si_addr);
     siglongjmp(the_phone->jump_, 1);
@@ -127,12 +127,12 @@ Phone::Phone(const Options& options)
     log.event("nomem " + (owner ? owner->name : std::string("phone")) + " " + std::to_string(size));
   };
   main_thread_ = pthread_self();
-  if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS")) guest_limit_ns_ = std::atoll(limit) * 1'000'000;
-  processor_->set_time_limit(std::chrono::milliseconds(guest_limit_ns_ / 1'000'000));
-  scheduler.set_busy_limit(std::chrono::nanoseconds(guest_limit_ns_), [this] { return caller(); },
+  if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS")) image_code_limit_ns_ = std::atoll(limit) * 1'000'000;
+  processor_->set_time_limit(std::chrono::milliseconds(image_code_limit_ns_ / 1'000'000));
+  scheduler.set_busy_limit(std::chrono::nanoseconds(image_code_limit_ns_), [this] { return caller(); },
                            [this](Image* image, const std::string& what) {
                              stop_image(image, "keeps the phone busy: " + what + " without end");
-                             after_guest();
+                             after_image_code();
                            });
   watchdog_ = std::thread([this] { watch(); });
 }
@@ -156,7 +156,7 @@ void Phone::register_services() {
   register_task_services(*this);
   register_device_services(*this);
   // Images on the phone read the firmware's fixed words in place (on the desk they ask the door).
-  before_guest.push_back([this] {
+  before_image_code.push_back([this] {
     for (const auto& [address, value] : firmware_words) processor_->publish_word(address, static_cast<std::uint32_t>(value()));
   });
 }
@@ -206,15 +206,13 @@ word Phone::address_of(const void* host) {
   return address;
 }
 
-bool Phone::known_memory(word address, std::size_t size) const {
+bool Phone::handed_out(word address, std::size_t size) const {
   if (heap.contains(address, size)) return true;
   if (auto it = firmware_memory_.upper_bound(address); it != firmware_memory_.begin()) {
     --it;
     if (address + size <= it->first + it->second) return true;
   }
-  for (const auto& image : images.all())
-    if (image->contains(address, size)) return true;
-  return false;
+  return images.containing(address, size) != nullptr;
 }
 
 std::uint8_t* Phone::check_memory(word address, std::size_t size, const std::string& what) {
@@ -224,9 +222,9 @@ std::uint8_t* Phone::check_memory(word address, std::size_t size, const std::str
   return host;
 }
 
-void Phone::guest(Image* image, const std::function<void()>& code) {
+void Phone::run_image_code(Image* image, const std::function<void()>& code) {
   if (!image || image->stopped) return;
-  if (guest_depth_ > 0) {
+  if (image_code_depth_ > 0) {
     // Nested (a create handler inside main): faults unwind to the outermost call.
     ran_.push_back(image);
     stack_.push_back(image);
@@ -234,19 +232,19 @@ void Phone::guest(Image* image, const std::function<void()>& code) {
     stack_.pop_back();
     return;
   }
-  for (auto& publish : before_guest) publish();
+  for (auto& publish : before_image_code) publish();
   stack_.assign(1, image);
   ran_.assign(1, image);
-  guest_depth_ = 1;
+  image_code_depth_ = 1;
   // The ARM processor keeps its own time limit: no signal may land inside the emulator.
-  if (options_.cpu != "arm") guest_since_ns_ = steady_ns();
+  if (options_.cpu != "arm") image_code_since_ns_ = steady_ns();
   std::string what = run_contained(code);
-  guest_since_ns_ = 0;
+  image_code_since_ns_ = 0;
   Image* culprit = stack_.back();
-  guest_depth_ = 0;
+  image_code_depth_ = 0;
   stack_.clear();
   if (!what.empty()) stop_image(culprit, what);
-  after_guest();
+  after_image_code();
 }
 
 std::string Phone::run_contained(const std::function<void()>& code) {
@@ -273,20 +271,20 @@ std::string Phone::run_contained(const std::function<void()>& code) {
 void Phone::watch() {
   while (!closing_) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::int64_t since = guest_since_ns_;
-    if (since != 0 && steady_ns() - since > guest_limit_ns_ && guest_since_ns_.compare_exchange_strong(since, 0))
+    std::int64_t since = image_code_since_ns_;
+    if (since != 0 && steady_ns() - since > image_code_limit_ns_ && image_code_since_ns_.compare_exchange_strong(since, 0))
       pthread_kill(main_thread_, kOverTime);
   }
 }
 
-void Phone::after_guest() {
+void Phone::after_image_code() {
   tasks.check_states_and_names(ran_);
   ran_.clear();
-  // Images handed to the free routine are unmapped only now, when none of their code is running.
+  // Images handed to the free routine are freed only now, when none of their code is running.
   for (const auto& image : images.all())
     if (image->freeing) {
       release_image(image.get());
-      return after_guest();
+      return after_image_code();
     }
 }
 
@@ -312,11 +310,11 @@ void Phone::release_image(Image* image) {
   for (auto& gone : on_image_gone) gone(image);
   if (screens_) screens_->image_gone(image);
   disks.close_all(image);
-  const Heap::Held held = heap.release_all(image);
+  const DeliverableHeap::Held held = heap.release_all(image);
   if (held.blocks && !image->stopped)
     log.event("leak " + image->name + " " + std::to_string(held.bytes) + " " + std::to_string(held.blocks));
   log.event("free " + image->name);
-  images.unmap(image);
+  images.remove(image);
 }
 
 const std::string& Phone::folder_of_image(const std::string& name) const {
@@ -340,7 +338,7 @@ bool Phone::start(const std::string& name, const std::optional<std::string>& arg
   char* name_text = copy_to_firmware(*this, name);
   char* argument_text = argument ? copy_to_firmware(*this, from_utf8(*argument)) : nullptr;
   int result = 0;
-  guest(image, [&] { result = image->call(image->main, {address_of(name_text), address_of(argument_text)}); });
+  run_image_code(image, [&] { result = image->call(image->main, {address_of(name_text), address_of(argument_text)}); });
   firmware_free(name_text);
   if (argument_text) firmware_free(argument_text);
   if (images.holds(image) && !image->stopped) {
@@ -348,7 +346,7 @@ bool Phone::start(const std::string& name, const std::optional<std::string>& arg
     // The loader frees an image whose main refused to run and left nothing behind.
     if (result != 0 && !tasks.has_tasks(image) && !scheduler.owns_anything(image)) {
       image->freeing = true;
-      after_guest();
+      after_image_code();
     }
   }
   scheduler.drain();
@@ -360,7 +358,7 @@ void Phone::key(int event, int code) {
     Image* image = key_hooks[i].first;
     const word hook = key_hooks[i].second;
     int result = 0;
-    guest(image, [&] { result = image->call(hook, {static_cast<word>(code), static_cast<word>(event)}); });
+    run_image_code(image, [&] { result = image->call(hook, {static_cast<word>(code), static_cast<word>(event)}); });
     if (result != 0) {
       scheduler.drain();
       return;
@@ -408,7 +406,7 @@ void Phone::quit() {
     Image* image = images.all().front().get();
     if (!image->stopped && tasks.has_tasks(image)) stop_image(image, "task did not close");
     image->freeing = true;
-    after_guest();
+    after_image_code();
   }
   log.flush();
 }

@@ -17,7 +17,7 @@
 #include "frame/firmware.h"
 #include "phonesim/core/disks.h"
 #include "phonesim/core/fault.h"
-#include "phonesim/core/heap.h"
+#include "phonesim/core/deliverable_heap.h"
 #include "phonesim/core/images.h"
 #include "phonesim/core/log.h"
 #include "phonesim/core/memory.h"
@@ -63,9 +63,9 @@ class Args {
   T* ptr(unsigned i, std::size_t size = sizeof(T)) const {
     return static_cast<T*>(checked((*this)[i], size));
   }
-  // Like ptr, but 0 stays null.
+  // Like ptr, but an argument of 0 gives null rather than a fault.
   template <typename T = void>
-  T* optional(unsigned i, std::size_t size = sizeof(T)) const {
+  T* ptr_or_null(unsigned i, std::size_t size = sizeof(T)) const {
     return (*this)[i] ? ptr<T>(i, size) : nullptr;
   }
   // The address of code of the calling image.
@@ -143,7 +143,7 @@ class Phone {
   Scheduler scheduler;
   Log log;
   Devices devices;
-  Heap heap;
+  DeliverableHeap heap;
   Disks disks;
   Images images;
   Tasks tasks;
@@ -193,7 +193,7 @@ class Phone {
   // The image whose code is running (null: the phone's own work).
   Image* caller() const { return stack_.empty() ? nullptr : stack_.back(); }
   // Runs deliverable code of `image`, containing its faults; code of a freed or stopped image never runs.
-  void guest(Image* image, const std::function<void()>& code);
+  void run_image_code(Image* image, const std::function<void()>& code);
   // Real seconds a debugger has held the processor since the start: a clock that follows the desk's leaves them out.
   double held_seconds = 0;
   // Key hooks (0x12B), called with the key's code and event: they see key events before the screens.
@@ -201,11 +201,12 @@ class Phone {
   // What the melody player plays, as it plays it (16-bit mono samples at `rate`): the window's sound output.
   std::function<void(const std::int16_t* samples, std::size_t count, int rate)> audio_out;
   // Called before deliverable code runs, for the firmware's words that deliverables read in place.
-  std::vector<std::function<void()>> before_guest;
+  std::vector<std::function<void()>> before_image_code;
   // Called when an image is gone, for the devices that hold its addresses.
   std::vector<std::function<void(Image*)>> on_image_gone;
-  // Memory the firmware hands out (message records, wide texts) that a deliverable may read.
-  bool known_memory(word address, std::size_t size) const;
+  // Whether the bytes lie in memory the firmware has handed out and not taken back: a placed image, a block a
+  // deliverable allocated, or a record of the firmware's own (message records, wide texts).
+  bool handed_out(word address, std::size_t size) const;
   // The firmware's own memory (screen records, their texts): zeroed, outside the deliverables' heap and its
   // injected failures, and known to the pointer checks. Null when the host has none.
   void* firmware_alloc(std::size_t size);
@@ -228,7 +229,7 @@ class Phone {
   const std::string& folder_of_image(const std::string& name) const;
   void stop_image(Image* image, const std::string& what);
   void release_image(Image* image);
-  void after_guest();
+  void after_image_code();
   // Runs code under the fault handlers; the fault's description, or nothing.
   std::string run_contained(const std::function<void()>& code);
 
@@ -238,7 +239,7 @@ class Phone {
   std::map<word, std::size_t> firmware_memory_;  // by address
   std::map<unsigned, std::function<word()>> slots_;
   std::vector<Image*> stack_;
-  std::vector<Image*> ran_;  // the images whose code ran since the last after_guest()
+  std::vector<Image*> ran_;  // the images whose code ran since the last after_image_code()
   std::unique_ptr<Screens> screens_;
   std::unique_ptr<Trace> trace_;
   std::int64_t date_base_ = 0;
@@ -246,17 +247,17 @@ class Phone {
   bool faulted_ = false;
   // Deliverable code that does not return within this much real time is stopped, so the phone never hangs
   // (PHONESIM_GUEST_LIMIT_MS sets it).
-  std::int64_t guest_limit_ns_ = 10'000'000'000;
-  std::atomic<std::int64_t> guest_since_ns_{0};  // 0: no deliverable code running
+  std::int64_t image_code_limit_ns_ = 10'000'000'000;
+  std::atomic<std::int64_t> image_code_since_ns_{0};  // 0: no deliverable code running
   std::atomic<bool> closing_{false};
   pthread_t main_thread_;
   std::thread watchdog_;
   void watch();
 
  public:
-  // Armed by guest around deliverable code; the fault handler jumps back through them.
+  // Armed by run_image_code around deliverable code; the fault handler jumps back through them.
   sigjmp_buf jump_;
-  volatile int guest_depth_ = 0;
+  volatile int image_code_depth_ = 0;
   volatile int signal_ = 0;
   volatile fw::word fault_address_ = 0;
 };

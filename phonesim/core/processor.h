@@ -1,5 +1,5 @@
 // The processor the deliverables run on: the memory they see, the loader that places them in it, and the
-// firmware's code addresses they may call. The desk runs them on the host's own processor; the ARM back end on
+// firmware's code addresses they may call. The desk processor runs them on the host's own; the ARM back end on
 // an emulated ARM926 in the phone's own memory.
 #pragma once
 
@@ -26,7 +26,7 @@ class Processor {
   // Places the image file at `path`; null, with why, when it cannot be placed.
   virtual std::unique_ptr<Image> place(const std::string& path, const std::string& name, std::string& why) = 0;
   // The address a deliverable calls for the firmware routine of `service` (the desk's: `desk_routine`).
-  virtual fw::word routine(unsigned service, fw::word desk_routine) = 0;
+  virtual fw::word routine_address(unsigned service, fw::word desk_routine) = 0;
   // A word of the firmware at a fixed address, where images that read it in place find it.
   virtual void publish_word(std::uint32_t, std::uint32_t) {}
   // A firmware entry point a deliverable may call; it reaches the firmware as service fw::kEnterAddress.

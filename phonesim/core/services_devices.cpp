@@ -30,10 +30,10 @@ void register_device_services(Phone& phone) {
     const std::time_t seconds = static_cast<std::time_t>(p.phone_seconds());
     std::tm tm{};
     gmtime_r(&seconds, &tm);
-    if (auto* date = a.optional<fw::Date>(0))
+    if (auto* date = a.ptr_or_null<fw::Date>(0))
       *date = {static_cast<std::uint32_t>(tm.tm_year + 1900), static_cast<std::uint8_t>(tm.tm_mon + 1),
                static_cast<std::uint8_t>(tm.tm_mday), 0};
-    if (auto* time = a.optional<fw::Time>(1))
+    if (auto* time = a.ptr_or_null<fw::Time>(1))
       *time = {static_cast<std::uint8_t>(tm.tm_hour), static_cast<std::uint8_t>(tm.tm_min),
                static_cast<std::uint8_t>(tm.tm_sec), 0, 0};
     return word{0};
@@ -62,7 +62,7 @@ void register_device_services(Phone& phone) {
     }
     return phone.address_of(*fields) + offset;
   };
-  phone.before_guest.push_back(publish);
+  phone.before_image_code.push_back(publish);
   phone.add_slot(fw::kBatterySlot, [field] { return field(offsetof(Fields, battery)); });
   phone.add_slot(fw::kStatusSlot, [field] { return field(offsetof(Fields, status)); });
   phone.add_service(0x5D, [](Phone& p, const Args&) { return word{p.devices.load}; });

@@ -21,7 +21,7 @@ namespace {
 constexpr word kFailed = static_cast<word>(-1);
 
 void set_error(const Args& a, unsigned i, unsigned value) {
-  if (auto* err = a.optional<unsigned>(i)) *err = value;
+  if (auto* err = a.ptr_or_null<unsigned>(i)) *err = value;
 }
 
 // A running directory search: the entries still to report.

@@ -13,7 +13,7 @@ word release(Phone& phone, word address) {
   if (Image* image = phone.images.at(address)) {
     // Only an image hands itself to the free routine: another that does is at fault, not the image it names.
     if (phone.caller() && phone.caller() != image) phone.fail("free of another image, " + image->name);
-    // The loader's image memory goes back through the same routine: unmapped once its code has returned.
+    // The loader's image memory goes back through the same routine: removed once its code has returned.
     image->freeing = true;
     image->retire();
     return 0;
@@ -46,8 +46,12 @@ void register_memory_services(Phone& phone) {
   });
   phone.add_service(0x15, [](Phone& p, const Args& a) { return release(p, a[0]); });
   // The routines a deliverable calls itself, found through the slots (on the ARM, firmware code that traps).
-  phone.add_slot(0x14, [&phone] { return phone.processor().routine(0x14, reinterpret_cast<word>(&allocate_routine)); });
-  phone.add_slot(0x15, [&phone] { return phone.processor().routine(0x15, reinterpret_cast<word>(&free_routine)); });
+  phone.add_slot(0x14, [&phone] {
+    return phone.processor().routine_address(0x14, reinterpret_cast<word>(&allocate_routine));
+  });
+  phone.add_slot(0x15, [&phone] {
+    return phone.processor().routine_address(0x15, reinterpret_cast<word>(&free_routine));
+  });
   phone.add_service(0x11D, [](Phone&, const Args& a) {
     if (a[1]) std::memset(a.ptr(0, a[1]), 0, a[1]);
     return word{0};

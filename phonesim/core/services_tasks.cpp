@@ -59,7 +59,7 @@ void register_task_services(Phone& phone) {
     return word{0};
   });
   phone.tasks.make_records();
-  phone.before_guest.push_back([&phone] { phone.tasks.restore_records(); });
+  phone.before_image_code.push_back([&phone] { phone.tasks.restore_records(); });
   phone.add_slot(0x106, [&phone] { return phone.tasks.root_address(); });
   phone.add_service(0x100, [](Phone& p, const Args& a) {
     const int message = static_cast<std::int16_t>(a[1]);
@@ -77,7 +77,7 @@ void register_task_services(Phone& phone) {
     Image* image = p.caller();
     const word first = a[1], second = a[2];
     p.scheduler.soon(image, [&p, image, procedure, first, second] {
-      p.guest(image, [&] { image->call(procedure, {first, second}); });
+      p.run_image_code(image, [&] { image->call(procedure, {first, second}); });
     }, "queues procedures");
     return word{0};
   });
@@ -91,7 +91,7 @@ void register_task_services(Phone& phone) {
     Image* image = p.caller();
     const Scheduler::Key key = p.scheduler.at(a.u32(1), image, [&p, timers, timer, timer_address, image, procedure] {
       timers->armed.erase(timer);
-      p.guest(image, [&] { image->call(procedure, {timer_address}); });
+      p.run_image_code(image, [&] { image->call(procedure, {timer_address}); });
     });
     timers->armed[timer] = {key, image};
     return word{0};

@@ -26,7 +26,7 @@ int format_number(const char*& f) {
 }
 
 // printf's conversions on the firmware's word arguments, with "%t" for an 8-bit text and "%w" for a wide text.
-std::u16string format(const Args& a, const char* format_text, unsigned first) {
+std::u16string format(Phone& phone, const Args& a, const char* format_text, unsigned first) {
   std::u16string out;
   unsigned next = first;
   for (const char* f = format_text; *f && out.size() < kMostCharacters; ++f) {
@@ -81,7 +81,7 @@ std::u16string format(const Args& a, const char* format_text, unsigned first) {
         break;
       }
       case 'w': {
-        out += wide_text_read(Phone::current(), a[next++]);
+        out += wide_text_read(phone, a[next++]);
         break;
       }
       case '%': out += u'%'; break;
@@ -126,22 +126,22 @@ void register_text_services(Phone& phone) {
     if (a[0]) wide_text_free(p, a[0]);
     return word{0};
   });
-  phone.add_service(0x124, [](Phone&, const Args& a) {
-    const std::u16string text = format(a, a.text(1), 2);
-    return word{wide_text_write(Phone::current(), a[0], text)};
+  phone.add_service(0x124, [](Phone& p, const Args& a) {
+    const std::u16string text = format(p, a, a.text(1), 2);
+    return word{wide_text_write(p, a[0], text)};
   });
-  phone.add_service(0xA3, [](Phone&, const Args& a) {
+  phone.add_service(0xA3, [](Phone& p, const Args& a) {
     const std::size_t max = a[2];
-    std::string text = from_utf16(wide_text_read(Phone::current(), a[0]));
+    std::string text = from_utf16(wide_text_read(p, a[0]));
     if (text.size() > max) text.resize(max);
     char* out = a.ptr<char>(1, text.size() + 1);
     std::memcpy(out, text.c_str(), text.size() + 1);
     return word{text.size()};
   });
-  phone.add_service(0x16C, [](Phone&, const Args& a) {
+  phone.add_service(0x16C, [](Phone& p, const Args& a) {
     std::string text = a.text(1);
     if (text.size() > a[2]) text.resize(a[2]);
-    return word{wide_text_write(Phone::current(), a[0], to_utf16(text))};
+    return word{wide_text_write(p, a[0], to_utf16(text))};
   });
 }
 

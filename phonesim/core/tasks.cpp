@@ -99,7 +99,7 @@ void Tasks::run_close(int id) {
   Image* image = task->image;
   const fw::word onclose = task->onclose, instance = task->instance_address;
   handling_ = id;
-  phone_.guest(image, [&] { image->call(onclose, {instance}); });
+  phone_.run_image_code(image, [&] { image->call(onclose, {instance}); });
   handling_ = 0;
   // A stopped image's tasks are gone already.
   if (find(id)) {
@@ -136,7 +136,7 @@ void Tasks::deliver(Task& task, int message, fw::word submessage, fw::word data0
     const fw::word onmessage = task.onmessage, instance = task.instance_address;
     const fw::word address = phone_.address_of(record);
     handling_ = task.id;
-    phone_.guest(image, [&] { image->call(onmessage, {instance, address}); });
+    phone_.run_image_code(image, [&] { image->call(onmessage, {instance, address}); });
     handling_ = 0;
     phone_.firmware_free(record);
   });

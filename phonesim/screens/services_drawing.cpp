@@ -9,7 +9,7 @@ namespace phonesim {
 
 namespace {
 
-// Every font of the desk's firmware is the display font.
+// Every font of phonesim's firmware is the display font.
 constexpr int kFontHeight = Font::kHeight;
 
 Rgba colour(const Args& a, unsigned i) {

@@ -139,7 +139,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
                                                   as_field<decltype(Event::text)>(text)};
     });
     Image* image = p.caller();
-    p.guest(image, [&] { image->call(proc, {asking}); });
+    p.run_image_code(image, [&] { image->call(proc, {asking}); });
     screen->rows[0].text = wide_text_read(p, text);
     screen->cursor.set_count(1);
     return static_cast<fw::word>(ui.open(std::move(screen)).id);

@@ -226,7 +226,7 @@ void Ui::release_text(Screen& screen, fw::word ws) {
 
 std::string Ui::read_text(fw::word address, std::size_t max) {
   std::string text;
-  for (std::size_t i = 0; i < max && phone_.known_memory(address + i, 1); ++i) {
+  for (std::size_t i = 0; i < max && phone_.handed_out(address + i, 1); ++i) {
     const char c = static_cast<char>(*phone_.memory().host(address + i, 1));
     if (!c) break;
     text += c;
@@ -241,7 +241,7 @@ SoftLabel Ui::read_softkey(fw::word address) {
   });
   SoftLabel label;
   label.code = code;
-  if (text && phone_.known_memory(text, 1))
+  if (text && phone_.handed_out(text, 1))
     label.text = screen_text(read_text(text, 64));
   else
     label.picture = text != 0;
@@ -261,7 +261,7 @@ void Ui::read_softkeys(Screen& screen, fw::word table) {
 }
 
 void Ui::refresh_title(Screen& screen) {
-  if (!screen.header || !phone_.known_memory(screen.header, phone_.record_size<fw::BasicHeader>())) return;
+  if (!screen.header || !phone_.handed_out(screen.header, phone_.record_size<fw::BasicHeader>())) return;
   const fw::word text = phone_.in_layout([&]<typename L>() {
     return address_field(record<const fw::BasicHeader<L>>(phone_, screen.header, "header").text);
   });
@@ -278,7 +278,7 @@ FirmwareRecord::~FirmwareRecord() {
 int Ui::call(Screen& screen, fw::word procedure, std::initializer_list<fw::word> arguments) {
   int result = 0;
   Image* image = screen.image;
-  phone_.guest(image, [&] { result = image->call(procedure, arguments); });
+  phone_.run_image_code(image, [&] { result = image->call(procedure, arguments); });
   return result;
 }
 
@@ -286,7 +286,7 @@ template <typename Pick>
 int Ui::call_method(Screen& screen, Pick pick, std::initializer_list<fw::word> more) {
   int result = 0;
   Image* image = screen.image;
-  phone_.guest(image, [&] {
+  phone_.run_image_code(image, [&] {
     // The record and its methods are the deliverable's: read as it left them, each time.
     const fw::word method = phone_.in_layout([&]<typename L>() {
       const auto& gui = record<const fw::BasicDrawnGui<L>>(phone_, screen.drawn, "drawn screen");
@@ -389,7 +389,7 @@ void Ui::firmware_soft(Screen& screen, std::uint16_t code) {
       record<fw::BasicOptionItemEvent<L>>(phone_, chosen.address, "option event") = {
           1, as_field<decltype(fw::BasicOptionItemEvent<L>::user)>(user), 0, {}};
     });
-    phone_.guest(image, [&] { image->call(proc, {chosen.address}); });
+    phone_.run_image_code(image, [&] { image->call(proc, {chosen.address}); });
     return;
   }
   const auto item = static_cast<std::size_t>(screen.cursor.cursor);

@@ -1,7 +1,7 @@
 // A phonesim built without SDL2, or with WITH_WINDOW off.
 #include <iostream>
 
-#include "phonesim/frontends.h"
+#include "phonesim/around_core.h"
 
 namespace phonesim {
 

@@ -8,7 +8,7 @@
 
 #include "frame/services_screens.h"
 #include "phonesim/core/keys.h"
-#include "phonesim/frontends.h"
+#include "phonesim/around_core.h"
 #include "phonesim/screens/png.h"
 
 namespace phonesim::window {

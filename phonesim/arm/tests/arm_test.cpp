@@ -79,7 +79,7 @@ class ArmProcessor : public ::testing::Test {
   std::string fault_of(Procedure p, std::vector<std::uint32_t> arguments) {
     try {
       call(p, std::move(arguments));
-    } catch (const CpuFault& fault) {
+    } catch (const Fault& fault) {
       return fault.what;
     }
     return "no fault";
@@ -226,7 +226,7 @@ TEST_F(ArmProcessor, FirmwareCallsBackIntoTheImageAndFaultsUnwindLevelByLevel) {
   EXPECT_EQ(fault_of(kNested, {1}), "write to 0x00000010, outside the phone's memory");
   EXPECT_EQ(phone.cpu.depth(), 0);
 
-  phone.on_interrupt = [&](unsigned) -> std::uint32_t { throw CpuFault{"service misused"}; };
+  phone.on_interrupt = [&](unsigned) -> std::uint32_t { throw Fault{"service misused"}; };
   EXPECT_EQ(fault_of(kNested, {1}), "service misused");
   phone.on_interrupt = nullptr;
   EXPECT_EQ(call(kNested, {4}), 9u) << "the processor runs on after a fault";

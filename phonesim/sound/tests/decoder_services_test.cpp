@@ -25,7 +25,7 @@ class Decoder : public ::testing::Test {
   }
   word as(Caller& image, unsigned number, std::vector<word> args = {}) {
     word result = 0;
-    phone.guest(&image, [&] { result = phone.door(number, args.data(), static_cast<unsigned>(args.size())); });
+    phone.run_image_code(&image, [&] { result = phone.door(number, args.data(), static_cast<unsigned>(args.size())); });
     return result;
   }
   void gone(Caller& image) {

@@ -1,4 +1,4 @@
-#include "phonesim/frontends.h"
+#include "phonesim/around_core.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "phonesim/core/heap.h"
+#include "phonesim/core/deliverable_heap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,11 +13,11 @@ namespace {
 constexpr int kFreshFill = 0xA5;
 }  // namespace
 
-Heap::~Heap() {
+DeliverableHeap::~DeliverableHeap() {
   for (auto& [block, info] : blocks_) memory_->release(reinterpret_cast<void*>(block));
 }
 
-void* Heap::allocate(std::size_t size, Image* owner) {
+void* DeliverableHeap::allocate(std::size_t size, Image* owner) {
   if (fail_countdown_ != 0 && --fail_countdown_ == 0) {
     if (on_refused) on_refused(size, owner);
     return nullptr;
@@ -31,29 +31,28 @@ void* Heap::allocate(std::size_t size, Image* owner) {
   return block;
 }
 
-Heap::FreeResult Heap::release(void* block) {
+void DeliverableHeap::release(void* block) {
   auto it = blocks_.find(reinterpret_cast<std::uintptr_t>(block));
-  if (it == blocks_.end()) return FreeResult::not_allocated;
+  if (it == blocks_.end()) return;
   memory_->release(block);
   bytes_ -= it->second.size;
   blocks_.erase(it);
-  return FreeResult::freed;
 }
 
-bool Heap::contains(std::uintptr_t address, std::size_t size) const {
+bool DeliverableHeap::contains(std::uintptr_t address, std::size_t size) const {
   auto it = blocks_.upper_bound(address);
   if (it == blocks_.begin()) return false;
   --it;
   return address + size <= it->first + it->second.size;
 }
 
-Image* Heap::owner(void* block, bool& found) const {
+Image* DeliverableHeap::owner(void* block, bool& found) const {
   auto it = blocks_.find(reinterpret_cast<std::uintptr_t>(block));
   found = it != blocks_.end();
   return found ? it->second.owner : nullptr;
 }
 
-Heap::Held Heap::release_all(Image* owner) {
+DeliverableHeap::Held DeliverableHeap::release_all(Image* owner) {
   Held held;
   std::vector<std::uintptr_t> mine;
   for (const auto& [block, info] : blocks_)

@@ -12,15 +12,17 @@ namespace phonesim {
 struct Image;
 class Memory;
 
-class Heap {
+class DeliverableHeap {
  public:
-  ~Heap();
+  ~DeliverableHeap();
   // The phone's memory the blocks come from; set before the first allocation.
   void set_memory(Memory* memory) { memory_ = memory; }
   // Null when the fault injection says so (or the host has none).
   void* allocate(std::size_t size, Image* owner);
-  enum class FreeResult { freed, not_allocated };
-  FreeResult release(void* block);
+  // Gives `block` back. Nothing is reported: the free service finds the block with owner() first and faults a free
+  // of what is none, and the firmware frees only blocks it allocated, or a wide text's body, which the wide text's
+  // owner may have pointed elsewhere (that is no block, and stays untouched).
+  void release(void* block);
   bool contains(std::uintptr_t address, std::size_t size) const;
   // The image that allocated `block` (null for none, or the phone's own); `found` tells whether it is a block.
   Image* owner(void* block, bool& found) const;

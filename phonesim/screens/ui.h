@@ -29,6 +29,8 @@ constexpr int kMsgScreenClosed = 152;
 // Titles and soft key labels are 8-bit texts in the phone's code page, or in UTF-8 where the firmware's own
 // texts for other languages need it (a text that is valid UTF-8 with characters beyond ASCII is read as such).
 std::u16string screen_text(std::string_view text);
+// A character and its parameter that set a menu text apart (the chooser's folders).
+constexpr char16_t kTextAttribute = 0xE008;
 
 struct MenuRow {
   std::u16string text;
@@ -78,6 +80,9 @@ struct Screen {
 
   std::vector<fw::word> blocks;  // the firmware's memory for this screen, freed with it
 };
+
+// The kind of a screen as the log and the dump name it.
+const char* kind_name(Screen::Kind kind);
 
 // A record of the firmware's handed to one call of a handler: zeroed, in the phone's memory while it lives.
 class FirmwareRecord {
@@ -173,5 +178,26 @@ class Ui : public Screens {
   Scheduler::Key popup_timer_{};
   bool popup_shown_ = false;
 };
+
+template <typename Pick>
+int Ui::call_method(Screen& screen, Pick pick, std::initializer_list<fw::word> more) {
+  int result = 0;
+  Image* image = screen.image;
+  phone_.run_image_code(image, [&] {
+    // The record and its methods are the deliverable's: read as it left them, each time.
+    const fw::word method = phone_.in_layout([&]<typename L>() {
+      const auto& gui = record<const fw::BasicDrawnGui<L>>(phone_, screen.drawn, "drawn screen");
+      return address_field(pick(record<const fw::BasicDrawnMethods<L>>(phone_, address_field(gui.methods),
+                                                                       "drawn screen methods")));
+    });
+    if (!method) return;
+    if (more.size() == 0) {
+      result = image->call(method, {screen.drawn});
+    } else {
+      result = image->call(method, {screen.drawn, *more.begin()});
+    }
+  });
+  return result;
+}
 
 }  // namespace phonesim

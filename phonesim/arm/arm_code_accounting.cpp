@@ -1,0 +1,113 @@
+// Which code each block the processor runs belongs to, and the instructions and stack each image has used.
+#include "phonesim/arm/arm_cpu.h"
+
+#include <unicorn/unicorn.h>
+
+#include <algorithm>
+
+#include "phonesim/arm/arm_cpu_shared.h"
+
+namespace phonesim::arm {
+
+namespace {
+
+// How often a debugger is asked whether it wants the processor: a block is a few instructions, so a few
+// microseconds.
+constexpr unsigned kBlocksPerDebuggerPoll = 256;
+
+}  // namespace
+
+void ArmCpu::add_firmware_code(Address address) {
+  address &= ~1u;
+  // A routine's page holds zeros, harmless in either instruction set, should the processor decode one before
+  // it stops.
+  if (!mapped(address)) map(address & ~(kPageSize - 1), kPageSize);
+  firmware_code_.insert(address);
+  for (Code& code : code_)
+    if (address >= code.begin && address < code.end) code.holds_firmware_code = true;
+}
+
+int ArmCpu::add_code(Address begin, Address end) {
+  // Memory that held other code before: the processor must not run what it translated of that.
+  uc_ctl_remove_cache(uc_, begin, end);
+  forget_block_states();
+  Code code{begin, end, true};
+  for (Address firmware : firmware_code_)
+    if (firmware >= begin && firmware < end) code.holds_firmware_code = true;
+  code_.push_back(code);
+  return static_cast<int>(code_.size() - 1);
+}
+
+void ArmCpu::retire_code(int id) {
+  Code& code = code_[static_cast<std::size_t>(id)];
+  code.live = false;
+  uc_ctl_remove_cache(uc_, code.begin, code.end);
+  forget_block_states();
+}
+
+ArmCpu::Code* ArmCpu::code_at(Address address) {
+  if (last_code_ < code_.size()) {
+    Code& last = code_[last_code_];
+    if (address >= last.begin && address < last.end && last.live) return &last;
+  }
+  // The newest first: retired code may share its addresses with code placed since.
+  for (std::size_t i = code_.size(); i-- > 0;)
+    if (address >= code_[i].begin && address < code_[i].end) {
+      last_code_ = i;
+      return &code_[i];
+    }
+  return nullptr;
+}
+
+void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* data) {
+  auto& self = *static_cast<ArmCpu*>(data);
+  const auto at = static_cast<Address>(address);
+  // Most blocks lie in the code the last one lay in, which holds no firmware address: no lookup for them.
+  Code* code = nullptr;
+  if (self.last_code_ < self.code_.size()) {
+    Code& last = self.code_[self.last_code_];
+    if (at >= last.begin && at < last.end && last.live && !last.holds_firmware_code) code = &last;
+  }
+  if (!code) {
+    if (self.firmware_code_.count(at)) {
+      self.stop_address_ = at;
+      return self.stop(Stop::firmware_code);
+    }
+    code = self.code_at(at);
+  }
+  if (!code) return self.stop(Stop::fault, self.undeclared_jump(at), Debugging::Halt::bad_access);
+  if (!code->live) return self.stop(Stop::fault, "instruction of a freed image at " + hex(at), Debugging::Halt::bad_access);
+  BlockState& state = self.block_states_[(at >> 1) & (kBlockStates - 1)];
+  std::uint32_t sp = 0;
+  if (state.begin != at) {
+    int ids[2] = {UC_ARM_REG_CPSR, UC_ARM_REG_SP};
+    std::uint32_t cpsr = 0;
+    void* values[2] = {&cpsr, &sp};
+    uc_reg_read_batch(self.uc_, ids, values, 2);
+    state = {at, (cpsr & kThumbBit) != 0};
+  } else {
+    uc_reg_read(self.uc_, UC_ARM_REG_SP, &sp);
+  }
+  const bool thumb = state.thumb;
+  code->instructions += size / (thumb ? 2 : 4);
+  self.last_block_ = {static_cast<std::size_t>(code - self.code_.data()), at, at + size};
+  if (sp <= self.stack_top_now_) code->deepest_stack = std::max(code->deepest_stack, self.stack_top_now_ - sp);
+  if (self.watcher_) self.watcher_->block(static_cast<int>(self.last_block_.code), at, size, thumb);
+  if (self.debugging_ && ++self.blocks_since_debugger_ == kBlocksPerDebuggerPoll) {
+    self.blocks_since_debugger_ = 0;
+    if (self.debugging_->interrupted()) {
+      self.halt_ = Debugging::Halt::interrupt;
+      self.stop(Stop::debug);
+    }
+  }
+}
+
+void ArmCpu::uncount_unrun() {
+  const Address pc = reg(UC_ARM_REG_PC);
+  if (pc < last_block_.begin || pc >= last_block_.end) return;
+  const bool thumb = reg(UC_ARM_REG_CPSR) & kThumbBit;
+  code_[last_block_.code].instructions -= (last_block_.end - pc) / (thumb ? 2 : 4);
+  if (watcher_) watcher_->unrun(static_cast<int>(last_block_.code), pc, last_block_.end, thumb);
+}
+
+}  // namespace phonesim::arm

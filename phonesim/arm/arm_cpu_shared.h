@@ -1,0 +1,33 @@
+// What the processor's source files share: the state register's bits they read and write, and unicorn's errors
+// turned into exceptions.
+#pragma once
+
+#include <unicorn/unicorn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace phonesim::arm {
+
+inline constexpr std::uint32_t kThumbBit = 1u << 5;  // in the CPSR
+// Every call into an image starts in user mode, ARM state, interrupts enabled, flags clear. In user mode an image
+// can change none of the processor's setup: not its mode, not the interrupt masks, not the system control register
+// (an MCR to the control coprocessor is an undefined instruction there), so none of it reaches the next image. The
+// door to the firmware is the software interrupt, which user mode has.
+inline constexpr std::uint32_t kFirmwareCpsr = 0x10;
+// Never reached: every stop comes from a hook.
+inline constexpr std::uint64_t kNoEnd = 0xFFFFFFFFu;
+
+inline std::string hex(std::uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+inline void check(uc_err error, const char* what) {
+  if (error != UC_ERR_OK) throw std::runtime_error(std::string(what) + ": " + uc_strerror(error));
+}
+
+}  // namespace phonesim::arm

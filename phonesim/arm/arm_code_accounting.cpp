@@ -76,7 +76,8 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
     code = self.code_at(at);
   }
   if (!code) return self.stop(Stop::fault, self.undeclared_jump(at), Debugging::Halt::bad_access);
-  if (!code->live) return self.stop(Stop::fault, "instruction of a freed image at " + hex(at), Debugging::Halt::bad_access);
+  if (!code->live)
+    return self.stop(Stop::fault, "instruction of a freed image at " + hex(at, 8), Debugging::Halt::bad_access);
   BlockState& state = self.block_states_[(at >> 1) & (kBlockStates - 1)];
   std::uint32_t sp = 0;
   if (state.begin != at) {

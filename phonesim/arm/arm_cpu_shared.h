@@ -5,9 +5,10 @@
 #include <unicorn/unicorn.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
+
+#include "phonesim/core/hex.h"
 
 namespace phonesim::arm {
 
@@ -19,12 +20,6 @@ inline constexpr std::uint32_t kThumbBit = 1u << 5;  // in the CPSR
 inline constexpr std::uint32_t kFirmwareCpsr = 0x10;
 // Never reached: every stop comes from a hook.
 inline constexpr std::uint64_t kNoEnd = 0xFFFFFFFFu;
-
-inline std::string hex(std::uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
-  return text;
-}
 
 inline void check(uc_err error, const char* what) {
   if (error != UC_ERR_OK) throw std::runtime_error(std::string(what) + ": " + uc_strerror(error));

@@ -43,7 +43,8 @@ void ArmCpu::on_interrupt(uc_struct*, std::uint32_t number, void* data) {
   }
   if (number == kUndefinedInstruction)
     return self.stop(Stop::fault, self.refused_instruction(pc), Debugging::Halt::bad_instruction);
-  self.stop(Stop::fault, "processor exception " + std::to_string(number) + " at " + hex(pc), Debugging::Halt::bad_instruction);
+  self.stop(Stop::fault, "processor exception " + std::to_string(number) + " at " + hex(pc, 8),
+            Debugging::Halt::bad_instruction);
 }
 
 bool ArmCpu::on_bad_access(uc_struct*, int type, std::uint64_t address, int, std::int64_t, void* data) {
@@ -56,7 +57,7 @@ bool ArmCpu::on_bad_access(uc_struct*, int type, std::uint64_t address, int, std
     self.stop(Stop::fault, self.undeclared_jump(at), Debugging::Halt::bad_access);
   } else {
     const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
-    self.stop(Stop::fault, std::string(write ? "write to " : "read of ") + hex(at) + ", outside the phone's memory",
+    self.stop(Stop::fault, std::string(write ? "write to " : "read of ") + hex(at, 8) + ", outside the phone's memory",
               Debugging::Halt::bad_access);
   }
   return false;
@@ -72,14 +73,14 @@ std::string ArmCpu::refused_instruction(Address at) const {
   const unsigned coprocessor = (word >> 8) & 0xF;
   if (coprocessor_write && coprocessor == 15)
     if (const char* name = memory_setup_register((word >> 16) & 0xF))
-      return std::string("writes ") + name + " at " + hex(at);
-  return "undefined instruction at " + hex(at);
+      return std::string("writes ") + name + " at " + hex(at, 8);
+  return "undefined instruction at " + hex(at, 8);
 }
 
 std::string ArmCpu::undeclared_jump(Address at) const {
   // As the image named it: Thumb code's addresses are odd.
   const bool thumb = reg(UC_ARM_REG_CPSR) & kThumbBit;
-  return "jump to undeclared address " + hex(at | (thumb ? 1 : 0));
+  return "jump to undeclared address " + hex(at | (thumb ? 1 : 0), 8);
 }
 
 }  // namespace phonesim::arm

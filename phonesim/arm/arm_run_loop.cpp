@@ -154,7 +154,7 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
       }
       case Stop::none:
         // A single instruction ran.
-        if (!stepping) throw Fault{"processor stopped at " + hex(reg(UC_ARM_REG_PC))};
+        if (!stepping) throw Fault{"processor stopped at " + hex(reg(UC_ARM_REG_PC), 8)};
         halt_ = Debugging::Halt::step;
         [[fallthrough]];
       case Stop::debug:
@@ -167,7 +167,7 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
         pc = reg(UC_ARM_REG_PC) | ((reg(UC_ARM_REG_CPSR) & kThumbBit) ? 1 : 0);
         continue;
       default:
-        throw Fault{"processor stopped at " + hex(reg(UC_ARM_REG_PC))};
+        throw Fault{"processor stopped at " + hex(reg(UC_ARM_REG_PC), 8)};
     }
     // A step over a service call or a firmware routine ends where the image goes on, as does one asked for inside
     // the service (at a library event).

@@ -1,18 +1,12 @@
-#include <cstdio>
 #include <map>
 #include <string>
 
+#include "phonesim/core/hex.h"
 #include "phonesim/profile/writers.h"
 
 namespace phonesim::profile {
 
 namespace {
-
-std::string hex(std::uint32_t address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", address);
-  return text;
-}
 
 struct Cost {
   std::uint32_t address;
@@ -95,13 +89,14 @@ void write_callgrind(const Recorder& recorder, const std::string& command, std::
       out << "fl=" << function.file << "\nfn=" << name << "\n";
       for (const auto& [file, costs] : function.costs) {
         if (file != function.file) out << "fi=" << file << "\n";
-        for (const Cost& cost : costs) out << hex(cost.address) << " " << cost.line << " " << cost.instructions << "\n";
+        for (const Cost& cost : costs)
+          out << hex(cost.address, 8) << " " << cost.line << " " << cost.instructions << "\n";
         if (file != function.file) out << "fi=" << function.file << "\n";
       }
       for (const CallOut& call : function.calls) {
         out << "cfl=" << functions.at(call.callee).file << "\ncfn=" << call.callee << "\ncalls=" << call.call.count
-            << " " << hex(call.entry) << " " << call.entry_line << "\n"
-            << hex(call.site) << " " << call.site_line << " " << call.call.inclusive << "\n";
+            << " " << hex(call.entry, 8) << " " << call.entry_line << "\n"
+            << hex(call.site, 8) << " " << call.site_line << " " << call.call.inclusive << "\n";
       }
     }
   }

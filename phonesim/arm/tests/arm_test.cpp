@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -12,6 +11,7 @@
 
 #include "phonesim/arm/arm_cpu.h"
 #include "phonesim/arm/arm_image.h"
+#include "phonesim/core/hex.h"
 
 namespace phonesim::arm {
 namespace {
@@ -25,12 +25,6 @@ enum Procedure {
   kSixArguments, kThumbInterrupt, kArmInterrupt, kNested, kCallFirmware, kWriteTo, kRecurse, kUndefined, kForever,
   kWriteSystemControl, kWriteTranslationBase, kWriteDomains, kSeizeProcessor, kStateRegister, kProcedures
 };
-
-std::string hex_address(Address address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", address);
-  return text;
-}
 
 std::vector<std::uint8_t> probe_file() {
   std::ifstream in(CPU_PROBE_ELF, std::ios::binary);
@@ -273,7 +267,7 @@ TEST_F(ArmProcessor, ImagesCannotChangeTheProcessorsSetupForTheCallsAfterThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     const std::string fault = fault_of(c.procedure, {c.value});
-    EXPECT_EQ(fault, c.fault + hex_address(procedures[c.procedure]));
+    EXPECT_EQ(fault, c.fault + hex(procedures[c.procedure], 8));
     // Were the memory translated or big endian now, the code or the arguments on the stack would read otherwise.
     EXPECT_EQ(call(kSixArguments, {1, 2, 3, 4, 5, 6}), 91u);
     EXPECT_EQ(call(kStateRegister, {0}), kUserMode);

@@ -99,6 +99,18 @@ const char* isCurrectItem(const BlockKeys& keys, const char* block, const char* 
   return firstOccurrence(keys, block + 1, key2) == second ? second + key2.size : nullptr;
 }
 
+// The first kind, in the order they are tried, whose keyword is the block's second token; `afterKey` is then the
+// position after that keyword. Null when none is.
+const KindKeys* itemKind(const BlockKeys& keys, const char* block, const char* afterNumber, const char** afterKey) {
+  const char* second = secondTokenStart(afterNumber);
+  if (!second) return nullptr;
+  const unsigned letter = lower(at(second + 1));
+  if (letter - 'a' >= 26) return nullptr;
+  for (const std::uint8_t* k = kKindsByLetter.of[letter - 'a']; *k != kNoKind; ++k)
+    if ((*afterKey = isCurrectItem(keys, block, second, letter, kKinds[*k].key1, kKinds[*k].key2))) return &kKinds[*k];
+  return nullptr;
+}
+
 // ---- the label
 
 // tokenAt for an item's label: a quoted label ends at the next backquote, which the scan listed when it lies in
@@ -131,6 +143,178 @@ void cleanItemLabel(const BlockKeys& keys, Token& t, bool quoted, char* room) {
   }
 }
 
+// ---- the attributes, one reader per kind
+
+// A bound by the reader of its width.
+void readBound(const char* p, std::uint8_t* out, std::int32_t max, std::int32_t min) {
+  str2num_char(p, out, max, min, 0);
+}
+void readBound(const char* p, std::int32_t* out, std::int32_t max, std::int32_t min) { str2num(p, out, max, min, 0); }
+
+// The range attribute, "minimum..maximum", into a record's bounds when the block has one: each read within
+// min..max, and where `ordered` the maximum no lower than the minimum read. Inline in each kind's reader, whose
+// bounds are constants: a call would cost the phone more than the reading.
+template <typename Bound>
+[[gnu::always_inline]] inline void readRange(const BlockKeys& keys, const char* block, Bound* low, Bound* high,
+                                             std::int32_t max, std::int32_t min, bool ordered) {
+  const char* range = rangeAttribute(keys, block);
+  if (!range) return;
+  readBound(range, low, max, min);
+  if (const char* maximum = rangeMaximum(range)) readBound(maximum, high, max, ordered ? *low : min);
+}
+
+// An item block as its kind's reader needs it.
+struct ItemBlock {
+  Reader& r;
+  const BlockKeys& keys;
+  const char* block;
+  const char* blockEnd;
+  const char* position;    // the position token
+  const char* afterKey;    // after the kind's keyword
+  const char* afterLabel;  // after the label token
+};
+
+// The bit number follows the position after a "."; a value of any number checks the box.
+void readCheckBoxItem(const ItemBlock& b, CheckBoxData& d) {
+  for (const char* p = b.position; at(p) > 32 && *p != '}'; ++p) {
+    if (*p == '.') {
+      str2num(p + 1, &d.bit, 8, 0, 0);
+      break;
+    }
+  }
+  d.value = attribute(b.keys, b.block, " v=", " value=") ? 1 : 0;
+}
+
+// xy and xy2 alike.
+void readXyItem(const ItemBlock& b, XyData& d) {
+  const struct {
+    Key key;
+    std::uint16_t* field;
+  } fields[] = {{" x=", &d.x}, {" y=", &d.y}, {" w=", &d.w}, {" h=", &d.h}};
+  for (const auto& f : fields)
+    if (const char* p = attribute(b.keys, b.block, f.key)) str2num_short(gotoRealPos(p), f.field, kXyMax, 0, 0);
+}
+
+void readByteItem(const ItemBlock& b, ByteData& d) {
+  d.min = kByteMin;
+  d.max = kByteMax;
+  readByte(b.keys, b.block, &d.value, kByteMax, kByteMin, " v=", " value=");
+  readRange(b.keys, b.block, &d.min, &d.max, kByteMax, kByteMin, true);
+}
+
+void readIntItem(const ItemBlock& b, IntData& d) {
+  d.min = kIntMin;
+  d.max = kIntMax;
+  readInt(b.keys, b.block, &d.value, kIntMax, kIntMin, " v=", " value=");
+  readRange(b.keys, b.block, &d.min, &d.max, kIntMax, kIntMin, true);
+}
+
+// The choices of a named list ("c="), else those written after the label.
+void readOptionItem(const ItemBlock& b, OptionData& d) {
+  if (const char* list = after(b.keys, KEY_C_EQ)) {
+    addPreDataToCBoxItem(b.r, &d, tokenAt(list));
+  } else {
+    const char* rest = b.afterLabel;
+    if (*rest == '`') ++rest;
+    cboxItemColon(b.r, &d, rest, b.blockEnd);
+  }
+  readByte(b.keys, b.block, &d.value, 255, 0, " v=", " value=");
+}
+
+// color, address and timeinms alike.
+void readValueItem(const ItemBlock& b, ValueData& d) {
+  std::int32_t value = 0;
+  readInt(b.keys, b.block, &value, 0, 0, " v=", " value=");
+  d.value = static_cast<std::uint32_t>(value);
+}
+
+void readSelectFileItem(const ItemBlock& b, SelectFileData& d) {
+  readText(d.path, kNameSize, b.keys, b.block, " v=", " value=");
+  readText(d.mask, sizeof d.mask, b.keys, b.block, "mask=");
+  d.maxlen = readMaxLength(b.keys, b.block, kNameSize);
+}
+
+void readSelectDirItem(const ItemBlock& b, SelectDirData& d) {
+  readText(d.path, kNameSize, b.keys, b.block, " v=", " value=");
+  d.maxlen = readMaxLength(b.keys, b.block, kNameSize);
+}
+
+void readStringItem(const ItemBlock& b, StringData& d) {
+  readText(d.text, kNameSize, b.keys, b.block, " v=", " value=");
+  // The stored text and its zero must fit the record.
+  d.maxlen = readMaxLength(b.keys, b.block, kNameSize - 1);
+}
+
+void readUStringItem(const ItemBlock& b, UStringData& d) {
+  if (const char* p = attribute(b.keys, b.block, " v=", " value=")) readWideValue(d.text, tokenAt(p));
+  d.maxlen = readMaxLength(b.keys, b.block, kDataCapacity - 1);
+}
+
+void readHexItem(const ItemBlock& b, HexData& d) {
+  if (const char* p = attribute(b.keys, b.block, " v=", " value=")) readHexValue(d.bytes, tokenAt(p));
+  d.count = readMaxLength(b.keys, b.block, kDataCapacity);
+}
+
+void readSliderItem(const ItemBlock& b, ByteData& d) {
+  readByte(b.keys, b.block, &d.value, 0, 0, " v=", " value=");
+  readRange(b.keys, b.block, &d.min, &d.max, 0, 0, false);
+}
+
+// The count stands in the brackets after the keyword.
+void readByteArrayItem(const ItemBlock& b, ByteArrayData& d) {
+  d.max = 127;
+  str2num(b.afterKey, &d.count, kDataCapacity, 0, 0);
+  if (const char* p = attribute(b.keys, b.block, " v=", " value=")) str2bytes(d.bytes, p, d.count);
+  readRange(b.keys, b.block, &d.min, &d.max, 255, 0, false);
+}
+
+void readIntArrayItem(const ItemBlock& b, IntArrayData& d) {
+  d.max = 127;
+  str2num(b.afterKey, &d.count, kDataCapacity, 0, 0);
+  if (const char* p = attribute(b.keys, b.block, " v=", " value=")) str2ints(d.numbers, p, d.count);
+  readRange(b.keys, b.block, &d.min, &d.max, 255, 0, false);
+}
+
+void readConstItem(const ItemBlock& b, ConstData& d) {
+  std::int32_t value = 0;
+  readInt(b.keys, b.block, &value, 0, 0, " v=", " value=");
+  d.value = static_cast<std::uint32_t>(value);
+  d.size = 1;
+  readInt(b.keys, b.block, &d.size, kConstMaxSize, 0, " size=");
+}
+
+// Each reader is called from here alone, so the phone's build keeps them all inside doItemJob.
+void readAttributes(std::int32_t kind, const ItemBlock& b, void* data) {
+  switch (kind) {
+    case ITEM_CHECKBOX: return readCheckBoxItem(b, *static_cast<CheckBoxData*>(data));
+    case ITEM_XY2:
+    case ITEM_XY: return readXyItem(b, *static_cast<XyData*>(data));
+    case ITEM_BYTE: return readByteItem(b, *static_cast<ByteData*>(data));
+    case ITEM_INT: return readIntItem(b, *static_cast<IntData*>(data));
+    case ITEM_OPTION: return readOptionItem(b, *static_cast<OptionData*>(data));
+    case ITEM_COLOR:
+    case ITEM_ADDRESS:
+    case ITEM_TIMEINMS: return readValueItem(b, *static_cast<ValueData*>(data));
+    case ITEM_SELECTFILE: return readSelectFileItem(b, *static_cast<SelectFileData*>(data));
+    case ITEM_SELECTDIR: return readSelectDirItem(b, *static_cast<SelectDirData*>(data));
+    case ITEM_STRING: return readStringItem(b, *static_cast<StringData*>(data));
+    case ITEM_USTRING: return readUStringItem(b, *static_cast<UStringData*>(data));
+    case ITEM_HEX: return readHexItem(b, *static_cast<HexData*>(data));
+    case ITEM_SLIDER: return readSliderItem(b, *static_cast<ByteData*>(data));
+    case ITEM_BYTE_ARRAY: return readByteArrayItem(b, *static_cast<ByteArrayData*>(data));
+    case ITEM_INT_ARRAY: return readIntArrayItem(b, *static_cast<IntArrayData*>(data));
+    case ITEM_CONST: return readConstItem(b, *static_cast<ConstData*>(data));
+    default: return;
+  }
+}
+
+// A template use adds copies of the named template's items where it stands, and nothing for itself.
+void useTemplate(Reader& r, Token name, std::int32_t position) {
+  char wanted[kNameSize];
+  copyToken(wanted, kNameSize, name);
+  if (ItemLevel* tpl = findTemplate(r.patch, wanted)) subMenuCopy(r, r.level(), r.tail(), tpl, position, r.depth);
+}
+
 }  // namespace
 
 void doItemJob(Reader& r, const char* block, const char* blockEnd, const BlockKeys& keys) {
@@ -140,23 +324,12 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd, const BlockKe
   const char* afterNumber = str2num(first, &position, 0, 0, 0);
   position = addPositions(position, r.patch->offset);
 
-  const char* second = secondTokenStart(afterNumber);
-  if (!second) return;
-  const unsigned letter = lower(at(second + 1));
-  if (letter - 'a' >= 26) return;
-  const KindKeys* kind = nullptr;
   const char* afterKey = nullptr;
-  for (const std::uint8_t* k = kKindsByLetter.of[letter - 'a']; *k != kNoKind; ++k) {
-    if ((afterKey = isCurrectItem(keys, block, second, letter, kKinds[*k].key1, kKinds[*k].key2))) {
-      kind = &kKinds[*k];
-      break;
-    }
-  }
+  const KindKeys* kind = itemKind(keys, block, afterNumber, &afterKey);
   if (!kind) return;
 
-  const bool isArray = kind->kind == ITEM_BYTE_ARRAY || kind->kind == ITEM_INT_ARRAY;
   const char* labelAt = afterKey;
-  if (isArray) {
+  if (kind->kind == ITEM_BYTE_ARRAY || kind->kind == ITEM_INT_ARRAY) {
     const char* close = strchrInQuote(afterKey, ')');
     if (close) labelAt = close + 1;
   }
@@ -166,156 +339,11 @@ void doItemJob(Reader& r, const char* block, const char* blockEnd, const BlockKe
   char room[kNameSize];
   cleanItemLabel(keys, label, quoted, room);
 
-  if (kind->kind == kTemplateUse) {
-    char name[kNameSize];
-    copyToken(name, kNameSize, label);
-    if (ItemLevel* tpl = findTemplate(r.patch, name)) subMenuCopy(r, r.level(), r.tail(), tpl, position, r.depth);
-    return;
-  }
+  if (kind->kind == kTemplateUse) return useTemplate(r, label, position);
   if (!r.take()) return;
-
   void* data = r.got(newRecord(itemDataSize(kind->kind)));
   if (!data) return;
-  switch (kind->kind) {
-    case ITEM_CHECKBOX: {
-      auto* d = static_cast<CheckBoxData*>(data);
-      for (const char* p = first; at(p) > 32 && *p != '}'; ++p) {
-        if (*p == '.') {
-          str2num(p + 1, &d->bit, 8, 0, 0);
-          break;
-        }
-      }
-      d->value = attribute(keys, block, " v=", " value=") ? 1 : 0;
-      break;
-    }
-    case ITEM_XY2:
-    case ITEM_XY: {
-      auto* d = static_cast<XyData*>(data);
-      const struct {
-        Key key;
-        std::uint16_t* field;
-      } fields[] = {{" x=", &d->x}, {" y=", &d->y}, {" w=", &d->w}, {" h=", &d->h}};
-      for (const auto& f : fields)
-        if (const char* p = attribute(keys, block, f.key)) str2num_short(gotoRealPos(p), f.field, kXyMax, 0, 0);
-      break;
-    }
-    case ITEM_BYTE: {
-      auto* d = static_cast<ByteData*>(data);
-      d->min = kByteMin;
-      d->max = kByteMax;
-      readByte(keys, block, &d->value, kByteMax, kByteMin, " v=", " value=");
-      if (const char* range = rangeAttribute(keys, block)) {
-        str2num_char(range, &d->min, kByteMax, kByteMin, 0);
-        if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, kByteMax, d->min, 0);
-      }
-      break;
-    }
-    case ITEM_INT: {
-      auto* d = static_cast<IntData*>(data);
-      d->min = kIntMin;
-      d->max = kIntMax;
-      readInt(keys, block, &d->value, kIntMax, kIntMin, " v=", " value=");
-      if (const char* range = rangeAttribute(keys, block)) {
-        str2num(range, &d->min, kIntMax, kIntMin, 0);
-        if (const char* max = rangeMaximum(range)) str2num(max, &d->max, kIntMax, d->min, 0);
-      }
-      break;
-    }
-    case ITEM_OPTION: {
-      auto* d = static_cast<OptionData*>(data);
-      if (const char* list = after(keys, KEY_C_EQ)) {
-        addPreDataToCBoxItem(r, d, tokenAt(list));
-      } else {
-        const char* rest = afterLabel;
-        if (*rest == '`') ++rest;
-        cboxItemColon(r, d, rest, blockEnd);
-      }
-      readByte(keys, block, &d->value, 255, 0, " v=", " value=");
-      break;
-    }
-    case ITEM_COLOR:
-    case ITEM_ADDRESS:
-    case ITEM_TIMEINMS: {
-      auto* d = static_cast<ValueData*>(data);
-      std::int32_t value = 0;
-      readInt(keys, block, &value, 0, 0, " v=", " value=");
-      d->value = static_cast<std::uint32_t>(value);
-      break;
-    }
-    case ITEM_SELECTFILE: {
-      auto* d = static_cast<SelectFileData*>(data);
-      readText(d->path, kNameSize, keys, block, " v=", " value=");
-      readText(d->mask, sizeof d->mask, keys, block, "mask=");
-      d->maxlen = readMaxLength(keys, block, kNameSize);
-      break;
-    }
-    case ITEM_SELECTDIR: {
-      auto* d = static_cast<SelectDirData*>(data);
-      readText(d->path, kNameSize, keys, block, " v=", " value=");
-      d->maxlen = readMaxLength(keys, block, kNameSize);
-      break;
-    }
-    case ITEM_STRING: {
-      auto* d = static_cast<StringData*>(data);
-      readText(d->text, kNameSize, keys, block, " v=", " value=");
-      // The stored text and its zero must fit the record.
-      d->maxlen = readMaxLength(keys, block, kNameSize - 1);
-      break;
-    }
-    case ITEM_USTRING: {
-      auto* d = static_cast<UStringData*>(data);
-      if (const char* p = attribute(keys, block, " v=", " value=")) readWideValue(d->text, tokenAt(p));
-      d->maxlen = readMaxLength(keys, block, kDataCapacity - 1);
-      break;
-    }
-    case ITEM_HEX: {
-      auto* d = static_cast<HexData*>(data);
-      if (const char* p = attribute(keys, block, " v=", " value=")) readHexValue(d->bytes, tokenAt(p));
-      d->count = readMaxLength(keys, block, kDataCapacity);
-      break;
-    }
-    case ITEM_SLIDER: {
-      auto* d = static_cast<ByteData*>(data);
-      readByte(keys, block, &d->value, 0, 0, " v=", " value=");
-      if (const char* range = rangeAttribute(keys, block)) {
-        str2num_char(range, &d->min, 0, 0, 0);
-        if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, 0, 0, 0);
-      }
-      break;
-    }
-    case ITEM_BYTE_ARRAY: {
-      auto* d = static_cast<ByteArrayData*>(data);
-      d->max = 127;
-      str2num(afterKey, &d->count, kDataCapacity, 0, 0);
-      if (const char* p = attribute(keys, block, " v=", " value=")) str2bytes(d->bytes, p, d->count);
-      if (const char* range = rangeAttribute(keys, block)) {
-        str2num_char(range, &d->min, 255, 0, 0);
-        if (const char* max = rangeMaximum(range)) str2num_char(max, &d->max, 255, 0, 0);
-      }
-      break;
-    }
-    case ITEM_INT_ARRAY: {
-      auto* d = static_cast<IntArrayData*>(data);
-      d->max = 127;
-      str2num(afterKey, &d->count, kDataCapacity, 0, 0);
-      if (const char* p = attribute(keys, block, " v=", " value=")) str2ints(d->numbers, p, d->count);
-      if (const char* range = rangeAttribute(keys, block)) {
-        str2num(range, &d->min, 255, 0, 0);
-        if (const char* max = rangeMaximum(range)) str2num(max, &d->max, 255, 0, 0);
-      }
-      break;
-    }
-    case ITEM_CONST: {
-      auto* d = static_cast<ConstData*>(data);
-      std::int32_t value = 0;
-      readInt(keys, block, &value, 0, 0, " v=", " value=");
-      d->value = static_cast<std::uint32_t>(value);
-      d->size = 1;
-      readInt(keys, block, &d->size, kConstMaxSize, 0, " size=");
-      break;
-    }
-    default: break;
-  }
+  readAttributes(kind->kind, {r, keys, block, blockEnd, first, afterKey, afterLabel}, data);
   r.got(addItemToConfig(data, r.level(), kind->kind, position, label.start, label.size, r.tail()));
 }
 

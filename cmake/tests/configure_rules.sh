@@ -3,16 +3,12 @@
 # toolchain file from the kit; and builds the frame in each, which every breach links.
 # Usage: configure_rules.sh PREFIX RULES_DIR WORK_DIR [--phone] -- [more cmake arguments]
 set -eu
-prefix=$1 rules=$2 work=$3
-shift 3
-phone=0
-[ "${1:-}" = --phone ] && { phone=1; shift; }
-[ "${1:-}" = -- ] && shift
+. "$(dirname "$0")/kit_arguments.sh"
 rm -rf "$work"
-cmake -S "$rules" -B "$work/desk" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "$@"
+cmake -S "$source" -B "$work/desk" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "$@"
 cmake --build "$work/desk" --target phoneframe_frame
 if [ "$phone" = 1 ]; then
-  cmake -S "$rules" -B "$work/phone" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  cmake -S "$source" -B "$work/phone" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/PhoneFrame/phone/toolchain.cmake" "$@"
   cmake --build "$work/phone" --target phoneframe_frame
 fi

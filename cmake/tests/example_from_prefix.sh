@@ -3,13 +3,9 @@
 # runs its scenario. With --phone the phone's image must be built and the scenario run on both processors.
 # Usage: example_from_prefix.sh PREFIX EXAMPLE_DIR WORK_DIR [--phone] -- [more cmake arguments]
 set -eu
-prefix=$1 example=$2 work=$3
-shift 3
-phone=0
-[ "${1:-}" = --phone ] && { phone=1; shift; }
-[ "${1:-}" = -- ] && shift
+. "$(dirname "$0")/kit_arguments.sh"
 rm -rf "$work"
-cmake -S "$example" -B "$work" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "$@"
+cmake -S "$source" -B "$work" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "$@"
 cmake --build "$work"
 if [ "$phone" = 1 ] && [ ! -f "$work/arm-elf/Hello.elf" ]; then
   echo "example_from_prefix: no phone image $work/arm-elf/Hello.elf" >&2

@@ -10,7 +10,7 @@
 
 #include "phonesim/arm/arm_cpu.h"
 #include "phonesim/arm/arm_image.h"
-#include "phonesim/core/arm_debugging.h"
+#include "phonesim/arm/arm_debugging.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/core/processor.h"
 #include "phonesim/profile/recorder.h"

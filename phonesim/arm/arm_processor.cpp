@@ -11,8 +11,8 @@
 #include "phonesim/arm/arm_cpu.h"
 #include "phonesim/arm/arm_image.h"
 #include "phonesim/arm/arm_debugging.h"
+#include "phonesim/arm/arm_processor.h"
 #include "phonesim/core/phone.h"
-#include "phonesim/core/processor.h"
 #include "phonesim/profile/recorder.h"
 #include "phonesim/profile/writers.h"
 
@@ -117,6 +117,8 @@ struct ArmImage : Image {
 class ArmProcessor : public Processor, public arm::Firmware {
  public:
   explicit ArmProcessor(Phone& phone) : phone_(phone), cpu_(*this, kStacksBase), memory_(cpu_) {}
+  std::string_view cpu_option() const override { return "arm"; }
+  bool records_in_phone_words() const override { return true; }
   Memory& memory() override { return memory_; }
 
   std::unique_ptr<Image> place(const std::string& path, const std::string& name, std::string& why) override {
@@ -172,6 +174,9 @@ class ArmProcessor : public Processor, public arm::Firmware {
     for (const auto& [name, code] : placed_) all.push_back({name, std::to_string(cpu_.instructions(code))});
     return all;
   }
+  // The emulator reports the images' faults and its own time limit as a Fault: no signal is armed around it and
+  // nothing jumps across its frames.
+  std::string run_contained(const std::function<void()>& code) override { return fault_of(code); }
   void set_time_limit(std::chrono::milliseconds limit) override { cpu_.set_time_limit(limit); }
   bool debug(gdb::Listener& listener) override {
     debugging_ = std::make_unique<ArmDebugging>(cpu_, memory_, listener, [this] {

@@ -1,6 +1,5 @@
 #include "phonesim/core/phone.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,63 +19,11 @@ namespace {
 
 Phone* the_phone = nullptr;
 
-// The watchdog's signal to a deliverable's call that runs too long. Not SIGALRM: libFuzzer's own timer sends that
-// to a fuzz target every ten minutes, which would end a long run of any target with a phone in it.
-constexpr int kOverTime = SIGVTALRM;
-
-void on_fault_signal(int signal, siginfo_t* info, void*) {
-  if (the_phone && the_phone->image_code_depth_ > 0) {
-    the_phone->signal_ = signal;
-    the_phone->fault_address_ = reinterpret_cast<fw::word>(info->si_addr);
-    siglongjmp(the_phone->jump_, 1);
-  }
-  // The emulator's own crash: let it be one.
-  ::signal(signal, SIG_DFL);
-  raise(signal);
-}
-
-std::int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// A deliverable's endless recursion ends on the guard below the stack, where no handler could run: the handler
-// runs on a stack of its own (unless the thread has one already, as the sanitizers give it).
-void install_signal_stack() {
-  static char signal_stack[1 << 16];
-  stack_t current{};
-  if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
-  stack_t own{};
-  own.ss_sp = signal_stack;
-  own.ss_size = sizeof signal_stack;
-  sigaltstack(&own, nullptr);
-}
-
-void install_fault_handlers() {
-  install_signal_stack();
-  struct sigaction action {};
-  action.sa_sigaction = on_fault_signal;
-  action.sa_flags = SA_NODEFER | SA_ONSTACK | SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, kOverTime}) sigaction(signal, &action, nullptr);
-}
-
 // A zero-terminated copy of `text` in the firmware's memory, where deliverables may read it; null when none is left.
 char* copy_to_firmware(Phone& phone, const std::string& text) {
   auto* copy = static_cast<char*>(phone.firmware_alloc(text.size() + 1));
   if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
   return copy;
-}
-
-const char* signal_text(int signal) {
-  switch (signal) {
-    case SIGSEGV: return "memory access out of bounds";
-    case SIGBUS: return "bus error";
-    case SIGILL: return "illegal instruction";
-    case SIGFPE: return "arithmetic fault";
-    case kOverTime: return "does not return (endless loop?)";
-    default: return "crash";
-  }
 }
 
 }  // namespace
@@ -108,17 +55,16 @@ word Args::code(unsigned i) const {
 // ---- Phone
 
 Phone::Phone(const Options& options)
-    : processor_(options.cpu == "arm" ? make_arm_processor(*this) : make_desk_processor(*this)),
+    : processor_(options.processor(*this)),
       log(scheduler.now_ref()),
       disks(options.disk0, options.disk4),
       tasks(*this),
       options_(options),
-      phone_words_(options.cpu == "arm") {
+      phone_words_(processor_->records_in_phone_words()) {
   the_phone = this;
   heap.set_memory(&processor_->memory());
   devices.family = options.family;
   set_date(std::time(nullptr));
-  install_fault_handlers();
   register_services();
   if (options.trace) {
     trace_ = std::make_unique<Trace>(log, *this);
@@ -126,23 +72,22 @@ Phone::Phone(const Options& options)
   heap.on_refused = [this](std::size_t size, Image* owner) {
     log.event("nomem " + (owner ? owner->name : std::string("phone")) + " " + std::to_string(size));
   };
-  main_thread_ = pthread_self();
-  if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS")) image_code_limit_ns_ = std::atoll(limit) * 1'000'000;
-  processor_->set_time_limit(std::chrono::milliseconds(image_code_limit_ns_ / 1'000'000));
-  scheduler.set_busy_limit(std::chrono::nanoseconds(image_code_limit_ns_), [this] { return caller(); },
+  // Deliverable code that does not return within this much real time is stopped, so the phone never hangs.
+  std::chrono::milliseconds image_code_limit{10'000};
+  if (const char* limit = std::getenv("PHONESIM_GUEST_LIMIT_MS"))
+    image_code_limit = std::chrono::milliseconds(std::atoll(limit));
+  processor_->set_time_limit(image_code_limit);
+  scheduler.set_busy_limit(image_code_limit, [this] { return caller(); },
                            [this](Image* image, const std::string& what) {
                              stop_image(image, "keeps the phone busy: " + what + " without end");
                              after_image_code();
                            });
-  watchdog_ = std::thread([this] { watch(); });
 }
 
 Phone::~Phone() {
   screens_.reset();
   for (auto& [block, size] : firmware_memory_) memory().release(memory().host(block, size));
   firmware_memory_.clear();
-  closing_ = true;
-  watchdog_.join();
   log.flush();
   if (the_phone == this) the_phone = nullptr;
 }
@@ -224,7 +169,7 @@ std::uint8_t* Phone::check_memory(word address, std::size_t size, const std::str
 
 void Phone::run_image_code(Image* image, const std::function<void()>& code) {
   if (!image || image->stopped) return;
-  if (image_code_depth_ > 0) {
+  if (!stack_.empty()) {
     // Nested (a create handler inside main): faults unwind to the outermost call.
     ran_.push_back(image);
     stack_.push_back(image);
@@ -235,46 +180,11 @@ void Phone::run_image_code(Image* image, const std::function<void()>& code) {
   for (auto& publish : before_image_code) publish();
   stack_.assign(1, image);
   ran_.assign(1, image);
-  image_code_depth_ = 1;
-  // The ARM processor keeps its own time limit: no signal may land inside the emulator.
-  if (options_.cpu != "arm") image_code_since_ns_ = steady_ns();
-  std::string what = run_contained(code);
-  image_code_since_ns_ = 0;
+  const std::string what = processor_->run_contained(code);
   Image* culprit = stack_.back();
-  image_code_depth_ = 0;
   stack_.clear();
   if (!what.empty()) stop_image(culprit, what);
   after_image_code();
-}
-
-std::string Phone::run_contained(const std::function<void()>& code) {
-  if (sigsetjmp(jump_, 0) != 0) {
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, kOverTime}) sigaddset(&unblock, signal);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    // The stack grows down onto its guard: a fault just below the stack is the stack run out.
-    constexpr fw::word kGuardReach = 1 << 20;
-    const fw::word at = fault_address_;
-    if (signal_ == SIGSEGV && !processor_->on_stack(at) && processor_->on_stack(at + kGuardReach))
-      return "stack overflow (endless recursion?)";
-    return signal_text(signal_);
-  }
-  try {
-    code();
-  } catch (const Fault& fault) {
-    return fault.what;
-  }
-  return {};
-}
-
-void Phone::watch() {
-  while (!closing_) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::int64_t since = image_code_since_ns_;
-    if (since != 0 && steady_ns() - since > image_code_limit_ns_ && image_code_since_ns_.compare_exchange_strong(since, 0))
-      pthread_kill(main_thread_, kOverTime);
-  }
 }
 
 void Phone::after_image_code() {
@@ -327,7 +237,7 @@ const std::string& Phone::folder_of_image(const std::string& name) const {
 
 bool Phone::start(const std::string& name, const std::optional<std::string>& argument) {
   std::string why;
-  Image* image = images.place(*processor_, options_.cpu, folder_of_image(name), name, why);
+  Image* image = images.place(*processor_, folder_of_image(name), name, why);
   log.event("start " + name + (argument ? " " + *argument : ""));
   if (!image) {
     faulted_ = true;

@@ -1,5 +1,5 @@
-// phonesim: the phone on the desk. Runs a script (or standard input) against the emulated firmware, and with
-// --window opens the phone in a window afterwards.
+// phonesim: the emulated phone. Runs a script (or standard input) against its firmware, and with --window opens
+// the phone in a window afterwards.
 #include <fstream>
 #include <iostream>
 

@@ -114,7 +114,7 @@ struct ArmImage : Image {
   std::function<void(const ArmImage*)> gone;  // told before the image's memory goes back
 };
 
-class ArmProcessor : public Processor, public arm::Firmware {
+class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
  public:
   explicit ArmProcessor(Phone& phone) : phone_(phone), cpu_(*this, kStacksBase), memory_(cpu_) {}
   std::string_view cpu_option() const override { return "arm"; }
@@ -201,17 +201,18 @@ class ArmProcessor : public Processor, public arm::Firmware {
   }
   bool on_stack(fw::word address) const override { return cpu_.on_stack(static_cast<Address>(address)); }
 
-  // ---- arm::Firmware
-  std::uint32_t software_interrupt(unsigned number) override { return door(number); }
+  // ---- arm::FirmwareCallHandler
+  std::uint32_t software_interrupt(unsigned number) override { return answer_call(number); }
   std::uint32_t firmware_code(Address address) override {
-    if (auto routine = routines_.find(address); routine != routines_.end()) return door(routine->second);
+    if (auto routine = routines_.find(address); routine != routines_.end()) return answer_call(routine->second);
     const fw::word entered = entries_.at(address);
     return static_cast<std::uint32_t>(phone_.door(fw::kEnterAddress, &entered, 1));
   }
 
  private:
-  // Up to eight words: four in registers, the rest from the caller's stack as far as the stack goes.
-  std::uint32_t door(unsigned number) {
+  // The image's call of service `number`, through the phone's door with up to eight words: four in registers, the
+  // rest from the caller's stack as far as the stack goes.
+  std::uint32_t answer_call(unsigned number) {
     std::uint32_t read[8];
     cpu_.arguments(read, 8);
     fw::word words[8];

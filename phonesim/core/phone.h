@@ -130,6 +130,7 @@ class Phone {
   Phone(const Phone&) = delete;
   Phone& operator=(const Phone&) = delete;
 
+  // The phone made last: the one the door of the desk's images reaches.
   static Phone& current();
 
   // ---- for frontends
@@ -192,7 +193,7 @@ class Phone {
   Image* caller() const { return stack_.empty() ? nullptr : stack_.back(); }
   // Runs deliverable code of `image`, containing its faults; code of a freed or stopped image never runs.
   void run_image_code(Image* image, const std::function<void()>& code);
-  // Real seconds a debugger has held the processor since the start: a clock that follows the desk's leaves them out.
+  // Real seconds a debugger has held the processor since the start: a clock that follows real time leaves them out.
   double held_seconds = 0;
   // Key hooks (0x12B), called with the key's code and event: they see key events before the screens.
   std::vector<std::pair<Image*, word>> key_hooks;

@@ -1,5 +1,5 @@
-// The last procedure on the desk. The emulator unmaps an image only once the queued procedure that freed it has
-// returned, so a plain call into the free routine serves here; the phone's build has its own in assembly.
+// The last procedure on the desk. phonesim releases an image's memory only once the queued procedure that freed it
+// has returned, so a plain call into the free routine serves here; the phone's build has its own in assembly.
 #include "frame/resident.h"
 
 namespace frame {

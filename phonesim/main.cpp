@@ -1,8 +1,9 @@
-// phonesim: the phone on the desk. Runs a script (or standard input) against the emulated firmware, and with
-// --window opens the phone in a window afterwards.
+// phonesim: the emulated phone. Runs a script (or standard input) against its firmware, and with --window opens
+// the phone in a window afterwards.
 #include <fstream>
 #include <iostream>
 
+#include "phonesim/arm/arm_processor.h"
 #include "phonesim/around_core.h"
 #include "phonesim/gdb/listener.h"
 #include "phonesim/script.h"
@@ -21,6 +22,7 @@ int usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   phonesim::Phone::Options options;
+  std::string cpu = "desk";
   std::string shots = ".";
   std::string script_path;
   bool window = false;
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
       else options.elf_dir = text;
       elf_given = true;
     } else if (arg == "--cpu") {
-      if (!value(options.cpu) || (options.cpu != "desk" && options.cpu != "arm")) return usage("--cpu is desk or arm");
+      if (!value(cpu) || (cpu != "desk" && cpu != "arm")) return usage("--cpu is desk or arm");
     } else if (arg == "--shots") {
       if (!value(shots)) return usage("--shots needs a folder");
     } else if (arg == "--wav") {
@@ -74,15 +76,18 @@ int main(int argc, char** argv) {
     }
   }
   // The debugger stops and steps the emulated ARM processor; desk images run as the host's own code.
-  if (gdb_port && options.cpu != "arm") return usage("--gdb needs the ARM processor (--cpu arm)");
+  if (gdb_port && cpu != "arm") return usage("--gdb needs the ARM processor (--cpu arm)");
   // Only the emulated processor sees each instruction an image runs.
-  if ((!profile_path.empty() || !coverage_path.empty()) && options.cpu != "arm")
+  if ((!profile_path.empty() || !coverage_path.empty()) && cpu != "arm")
     return usage("--profile and --coverage need the ARM processor (--cpu arm): the desk's images are the host's code");
   // A file that cannot be written is found before the phone runs, not after.
   for (const std::string* file : {&profile_path, &coverage_path})
     if (!file->empty() && !std::ofstream(*file)) return usage("cannot write " + *file);
-  // The phone's own images are built apart from the desk's.
-  if (options.cpu == "arm" && !elf_given) options.elf_dir = "build/arm-elf";
+  if (cpu == "arm") {
+    options.processor = phonesim::make_arm_processor;
+    // The phone's own images are built apart from the desk's.
+    if (!elf_given) options.elf_dir = "build/arm-elf";
+  }
   for (const std::string* folder : {&options.disk0, options.disk4 ? &*options.disk4 : nullptr})
     if (folder && !folder->empty() && !phonesim::folder_exists(*folder))
       return usage("no such folder " + *folder);

@@ -11,7 +11,7 @@
 
 namespace phonesim::arm {
 
-ArmCpu::ArmCpu(Firmware& firmware, Address stacks_base) : firmware_(firmware), stacks_base_(stacks_base) {
+ArmCpu::ArmCpu(FirmwareCallHandler& firmware, Address stacks_base) : firmware_(firmware), stacks_base_(stacks_base) {
   check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "the ARM emulator");
   check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_926), "the ARM926 model");
   // The first page of the stacks' region is where every call returns to; each stack has an unmapped guard below.

@@ -28,10 +28,11 @@ namespace phonesim::arm {
 
 using Address = std::uint32_t;
 
-// What answers the image when it leaves its own code. Either may throw; the call then unwinds level by level.
-class Firmware {
+// What answers the image's calls of the firmware, made when it leaves its own code: a software interrupt or a jump
+// to a firmware address. Either may throw; the call then unwinds level by level.
+class FirmwareCallHandler {
  public:
-  virtual ~Firmware() = default;
+  virtual ~FirmwareCallHandler() = default;
   // `swi number`; its result goes back in r0.
   virtual std::uint32_t software_interrupt(unsigned number) = 0;
   // A jump to firmware code declared with `ArmCpu::add_firmware_code`; the result goes back in r0 and the image
@@ -74,7 +75,7 @@ class ArmCpu {
   static constexpr std::uint32_t kGuardSize = 4 * 1024;
   static constexpr std::uint32_t kPageSize = 4 * 1024;
 
-  ArmCpu(Firmware& firmware, Address stacks_base);
+  ArmCpu(FirmwareCallHandler& firmware, Address stacks_base);
   ~ArmCpu();
   ArmCpu(const ArmCpu&) = delete;
   ArmCpu& operator=(const ArmCpu&) = delete;
@@ -173,7 +174,7 @@ class ArmCpu {
   // Hands a stop to the debugger; whether to step. The time limit starts again: the person took the time.
   bool halt(Debugging::Halt why);
 
-  Firmware& firmware_;
+  FirmwareCallHandler& firmware_;
   uc_struct* uc_ = nullptr;
   std::vector<Mapping> mappings_;  // by base
   std::vector<Code> code_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "phonesim/core/desk_containment.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/core/processor.h"
 
@@ -103,7 +104,7 @@ class DeskMemory : public Memory {
 class DeskProcessor : public Processor {
  public:
   // Made on the thread that runs the images: its stack is theirs.
-  explicit DeskProcessor(Phone& phone) : memory_(phone) {
+  explicit DeskProcessor(Phone& phone) : memory_(phone), containment_(*this) {
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
     void* low = nullptr;
@@ -114,6 +115,8 @@ class DeskProcessor : public Processor {
     }
     pthread_attr_destroy(&attributes);
   }
+  std::string_view cpu_option() const override { return "desk"; }
+  bool records_in_phone_words() const override { return false; }
   Memory& memory() override { return memory_; }
 
   std::unique_ptr<Image> place(const std::string& path, const std::string& name, std::string& why) override {
@@ -150,9 +153,12 @@ class DeskProcessor : public Processor {
   void add_entry(std::uint32_t) override {}
   std::vector<Placed> placed() const override { return placed_; }
   bool on_stack(fw::word address) const override { return address >= stack_low_ && address < stack_high_; }
+  std::string run_contained(const std::function<void()>& code) override { return containment_.run(code); }
+  void set_time_limit(std::chrono::milliseconds limit) override { containment_.set_time_limit(limit); }
 
  private:
   DeskMemory memory_;
+  DeskContainment containment_;
   std::vector<Placed> placed_;
   fw::word stack_low_ = 0;
   fw::word stack_high_ = 0;

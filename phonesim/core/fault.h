@@ -2,6 +2,7 @@
 // processor that finds it throws, and the phone stops the image.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace phonesim {
@@ -9,5 +10,15 @@ namespace phonesim {
 struct Fault {
   std::string what;
 };
+
+// Runs `code`: the description of the fault it threw, or nothing.
+inline std::string fault_of(const std::function<void()>& code) {
+  try {
+    code();
+  } catch (const Fault& fault) {
+    return fault.what;
+  }
+  return {};
+}
 
 }  // namespace phonesim

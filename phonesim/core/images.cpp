@@ -44,18 +44,18 @@ ElfKind elf_kind(const std::string& path) {
 
 }  // namespace
 
-std::string processor_of_image(const std::string& path) {
+std::optional<BuiltFor> built_for(const std::string& path) {
   const ElfKind kind = elf_kind(path);
   if (!kind.elf) return {};
-  if (kind == ElfKind{true, ELFCLASS32, ELFDATA2LSB, EM_ARM}) return "arm";
+  if (kind == ElfKind{true, ELFCLASS32, ELFDATA2LSB, EM_ARM}) return BuiltFor{"arm", "a phone image"};
   static const ElfKind desk = elf_kind("/proc/self/exe");
-  return kind == desk ? "desk" : "";
+  if (kind == desk) return BuiltFor{"desk", "a desk image"};
+  return {};
 }
 
 Images::~Images() = default;
 
-Image* Images::place(Processor& processor, const std::string& cpu, const std::string& dir, const std::string& name,
-                     std::string& why) {
+Image* Images::place(Processor& processor, const std::string& dir, const std::string& name, std::string& why) {
   // An image is named, not pathed: nothing outside the elf folder is placed.
   if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
       name[0] == '.') {
@@ -65,9 +65,8 @@ Image* Images::place(Processor& processor, const std::string& cpu, const std::st
   const std::string path = dir + "/" + name + ".elf";
   std::unique_ptr<Image> image = processor.place(path, name, why);
   if (!image) {
-    const std::string built_for = processor_of_image(path);
-    if (!built_for.empty() && built_for != cpu)
-      why = std::string(built_for == "arm" ? "a phone image" : "a desk image") + ": it runs with --cpu " + built_for;
+    const std::optional<BuiltFor> built = built_for(path);
+    if (built && built->cpu != processor.cpu_option()) why = built->called + ": it runs with --cpu " + built->cpu;
     return nullptr;
   }
   images_.push_back(std::move(image));

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,17 +40,21 @@ class Processor;
 // The bytes of an image file: a regular file only, so that no device or pipe is read.
 bool read_image_file(const std::string& path, std::vector<std::uint8_t>& bytes);
 
-// The processor an image file was built for, from its ELF header: "arm" for the phone's 32-bit ARM, "desk" for
-// the machine phonesim itself runs on; empty for anything else.
-std::string processor_of_image(const std::string& path);
+// The processor an image file was built for, from its ELF header: the phone's 32-bit ARM or the machine phonesim
+// itself runs on.
+struct BuiltFor {
+  std::string cpu;     // as --cpu names the processor that runs it
+  std::string called;  // what the image is then called
+};
+// Nothing for a file built for neither.
+std::optional<BuiltFor> built_for(const std::string& path);
 
 class Images {
  public:
   ~Images();
-  // Places `dir`/`name`.elf on the processor (`cpu`, as --cpu names it); on failure returns null and says why in
-  // `why`, and for an image built for the other processor, which --cpu it needs.
-  Image* place(Processor& processor, const std::string& cpu, const std::string& dir, const std::string& name,
-               std::string& why);
+  // Places `dir`/`name`.elf on the processor; on failure returns null and says why in `why`, and for an image
+  // built for another processor, which --cpu it needs.
+  Image* place(Processor& processor, const std::string& dir, const std::string& name, std::string& why);
   // Forgets `image` and gives its memory back.
   void remove(Image* image);
   Image* at(std::uintptr_t begin);

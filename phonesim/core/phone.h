@@ -2,15 +2,12 @@
 // window, the tests) drive it through this class.
 #pragma once
 
-#include <atomic>
-#include <csetjmp>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frame/device_words.h"
@@ -123,8 +120,9 @@ class Phone {
     std::string elf_dir = "build/elf";
     std::vector<std::string> more_elf_dirs;  // searched after elf_dir, in order
     std::string wav_path;
-    bool trace = false;         // log every service call
-    std::string cpu = "desk";  // "arm": the phone's images on the emulated ARM processor
+    bool trace = false;  // log every service call
+    // The processor the images run on; the program that puts the phone together chooses it.
+    MakeProcessor processor = make_desk_processor;
   };
 
   explicit Phone(const Options& options);
@@ -132,6 +130,7 @@ class Phone {
   Phone(const Phone&) = delete;
   Phone& operator=(const Phone&) = delete;
 
+  // The phone made last: the one the door of the desk's images reaches.
   static Phone& current();
 
   // ---- for frontends
@@ -168,8 +167,8 @@ class Phone {
 
   // ---- for services
   Processor& processor() { return *processor_; }
-  // Calls `read.template operator()<L>()` with the layout of the deliverables' records: fw::Phone32 for images on
-  // the ARM processor, fw::Native for the desk's. Code that reads a record is written once, over L.
+  // Calls `read.template operator()<L>()` with the layout of the deliverables' records, as the processor holds
+  // them: fw::Phone32 or fw::Native. Code that reads a record is written once, over L.
   template <typename F>
   decltype(auto) in_layout(F&& read) {
     if (phone_words_) return read.template operator()<fw::Phone32>();
@@ -194,7 +193,7 @@ class Phone {
   Image* caller() const { return stack_.empty() ? nullptr : stack_.back(); }
   // Runs deliverable code of `image`, containing its faults; code of a freed or stopped image never runs.
   void run_image_code(Image* image, const std::function<void()>& code);
-  // Real seconds a debugger has held the processor since the start: a clock that follows the desk's leaves them out.
+  // Real seconds a debugger has held the processor since the start: a clock that follows real time leaves them out.
   double held_seconds = 0;
   // Key hooks (0x12B), called with the key's code and event: they see key events before the screens.
   std::vector<std::pair<Image*, word>> key_hooks;
@@ -230,8 +229,6 @@ class Phone {
   void stop_image(Image* image, const std::string& what);
   void release_image(Image* image);
   void after_image_code();
-  // Runs code under the fault handlers; the fault's description, or nothing.
-  std::string run_contained(const std::function<void()>& code);
 
   Options options_;
   bool phone_words_ = false;
@@ -245,21 +242,6 @@ class Phone {
   std::int64_t date_base_ = 0;
   std::uint64_t date_tick_ = 0;
   bool faulted_ = false;
-  // Deliverable code that does not return within this much real time is stopped, so the phone never hangs
-  // (PHONESIM_GUEST_LIMIT_MS sets it).
-  std::int64_t image_code_limit_ns_ = 10'000'000'000;
-  std::atomic<std::int64_t> image_code_since_ns_{0};  // 0: no deliverable code running
-  std::atomic<bool> closing_{false};
-  pthread_t main_thread_;
-  std::thread watchdog_;
-  void watch();
-
- public:
-  // Armed by run_image_code around deliverable code; the fault handler jumps back through them.
-  sigjmp_buf jump_;
-  volatile int image_code_depth_ = 0;
-  volatile int signal_ = 0;
-  volatile fw::word fault_address_ = 0;
 };
 
 // The record `R` at `address`, checked to lie in memory the deliverable may use (else the caller faults).

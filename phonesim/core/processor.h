@@ -1,11 +1,14 @@
-// The processor the deliverables run on: the memory they see, the loader that places them in it, and the
-// firmware's code addresses they may call. The desk processor runs them on the host's own; the ARM back end on
-// an emulated ARM926 in the phone's own memory.
+// The processor the deliverables run on: the memory they see, the loader that places them in it, the firmware's
+// code addresses they may call, and the containment of their faults. The desk processor runs them on the host's
+// own; the ARM back end (phonesim/arm) on an emulated ARM926 in the phone's own memory. The phone asks its
+// processor all it needs and never names it.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/firmware.h"
@@ -22,6 +25,11 @@ class Listener;
 class Processor {
  public:
   virtual ~Processor() = default;
+  // The processor as --cpu names it: an image built for another one faults saying which to use.
+  virtual std::string_view cpu_option() const = 0;
+  // Whether the deliverables' records hold the phone's 32-bit words (fw::Phone32) rather than the host's
+  // (fw::Native).
+  virtual bool records_in_phone_words() const = 0;
   virtual Memory& memory() = 0;
   // Places the image file at `path`; null, with why, when it cannot be placed.
   virtual std::unique_ptr<Image> place(const std::string& path, const std::string& name, std::string& why) = 0;
@@ -50,11 +58,18 @@ class Processor {
   virtual bool record(const std::string& /*profile*/, const std::string& /*coverage*/, const std::string& /*command*/) {
     return false;
   }
-  // Deliverable code that does not return within this much real time faults (the desk has a watchdog of its own).
-  virtual void set_time_limit(std::chrono::milliseconds) {}
+  // Runs deliverable code and contains whatever fault it meets on this processor: a Fault a service or the
+  // processor throws, what the processor itself catches, and code that does not return within the time limit.
+  // The fault's description, or nothing.
+  virtual std::string run_contained(const std::function<void()>& code) = 0;
+  // Deliverable code that does not return within this much real time faults.
+  virtual void set_time_limit(std::chrono::milliseconds limit) = 0;
 };
 
+// The processor a phone is made with, made for it.
+using MakeProcessor = std::function<std::unique_ptr<Processor>(Phone&)>;
+
+// The desk: each image a host shared object, run by the host's own processor.
 std::unique_ptr<Processor> make_desk_processor(Phone& phone);
-std::unique_ptr<Processor> make_arm_processor(Phone& phone);
 
 }  // namespace phonesim

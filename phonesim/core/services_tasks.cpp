@@ -69,7 +69,7 @@ void register_task_services(Phone& phone) {
     p.tasks.broadcast(message, a[2], a[3]);
     return word{0};
   });
-  // One task runs at a time on the desk: the lock has nothing to stop.
+  // One task runs at a time in phonesim: the lock has nothing to stop.
   phone.add_service(0x146, [](Phone&, const Args&) { return word{0}; });
   phone.add_service(0x147, [](Phone&, const Args&) { return word{0}; });
   phone.add_service(0x171, [](Phone& p, const Args& a) {

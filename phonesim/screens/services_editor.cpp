@@ -5,7 +5,7 @@
 namespace phonesim {
 
 void register_editor_services(Phone& phone) {
-  // The scanner reads the patches' settings files on the phone; on the desk it is seen starting, nothing more.
+  // The scanner reads the patches' settings files on the phone; phonesim logs it starting, nothing more.
   phone.add_service(0xBE, [](Phone& p, const Args&) {
     p.log.event("scanner");
     return fw::word{0};

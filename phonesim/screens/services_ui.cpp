@@ -107,7 +107,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
       ui.changed();
       return fw::word{0};
     });
-  // Focus gained: the firmware has nothing of its own to restore on the desk.
+  // Focus gained: phonesim's firmware has nothing of its own to restore.
   phone.add_service(0x17F, [](Phone&, const Args&) { return fw::word{0}; });
   phone.add_service(0x13B, [&ui](Phone&, const Args& a) {
     if (Screen* screen = ui.top()) ui.close(*screen, a.i32(0));
@@ -247,7 +247,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
     lines->records[a[0]] = Line{a.i32(1), a.u32(2), read_ws(p, a, 3), a.i32(4), std::max(a.i32(5), 0), a.i32(6)};
     return fw::word{0};
   });
-  // Options of an activatable line: it shows as one on the desk whatever they are.
+  // Options of an activatable line: phonesim shows it as one whatever they are.
   for (unsigned number : {0x1CCu, 0x1CAu, 0x1CEu})
     phone.add_service(number, [](Phone& p, const Args& a) {
       a.ptr(0, p.record_size<fw::BasicLineRecord>());
@@ -313,7 +313,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
     return static_cast<fw::word>(line ? line->entry : 0);
   });
   phone.add_service(0x1D3, [&ui](Phone&, const Args& a) { return static_cast<fw::word>(ui.by_gui(a[0]).lines.cursor()); });
-  // Nothing of the firmware's own is ever pending in a line on the desk.
+  // Nothing of phonesim's firmware is ever pending in a line.
   for (unsigned number : {0x1D8u, 0x21Cu})
     phone.add_service(number, [&ui](Phone&, const Args& a) {
       ui.by_gui(a[0]);

@@ -1,4 +1,4 @@
-// The firmware's user interface on the desk: the stack of open screens, key and text dispatch to their handlers,
+// The firmware's user interface: the stack of open screens, key and text dispatch to their handlers,
 // closing with a code (and message 152 to the owning task), pop-ups, and the display they are drawn on.
 #pragma once
 

@@ -44,7 +44,7 @@ enum Entry { kDoor, kEnter, kWork, kKiller, kKillerAfter, kWorked, kEntries };
 
 // The probe placed as the loader places an image, with a firmware that records what reaches it. The free routine
 // retires the image's code, so an instruction of the image run after it is a fault.
-class DoorPhone : public phonesim::arm::Firmware {
+class DoorPhone : public phonesim::arm::FirmwareCallHandler {
  public:
   DoorPhone() {
     std::ifstream in(DOOR_PROBE, std::ios::binary);

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> probe_file() {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class Phone : public Firmware {
+class Phone : public FirmwareCallHandler {
  public:
   std::function<std::uint32_t(unsigned)> on_interrupt;
   std::vector<unsigned> interrupts;

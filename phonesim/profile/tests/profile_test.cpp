@@ -23,7 +23,7 @@ constexpr Address kHeapBase = 0xA8000000;
 constexpr Address kSecondCopy = 0xA8010000;
 enum Procedure { kCaller, kNeverCalled, kSeek };
 
-class Firmware : public arm::Firmware {
+class Firmware : public arm::FirmwareCallHandler {
  public:
   std::uint32_t software_interrupt(unsigned) override { return 0; }
   std::uint32_t firmware_code(Address) override { return 0; }

@@ -10,9 +10,9 @@
 
 #include "phonesim/arm/arm_cpu.h"
 #include "phonesim/arm/arm_image.h"
-#include "phonesim/core/arm_debugging.h"
+#include "phonesim/arm/arm_debugging.h"
+#include "phonesim/arm/arm_processor.h"
 #include "phonesim/core/phone.h"
-#include "phonesim/core/processor.h"
 #include "phonesim/profile/recorder.h"
 #include "phonesim/profile/writers.h"
 
@@ -114,9 +114,11 @@ struct ArmImage : Image {
   std::function<void(const ArmImage*)> gone;  // told before the image's memory goes back
 };
 
-class ArmProcessor : public Processor, public arm::Firmware {
+class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
  public:
   explicit ArmProcessor(Phone& phone) : phone_(phone), cpu_(*this, kStacksBase), memory_(cpu_) {}
+  std::string_view cpu_option() const override { return "arm"; }
+  bool records_in_phone_words() const override { return true; }
   Memory& memory() override { return memory_; }
 
   std::unique_ptr<Image> place(const std::string& path, const std::string& name, std::string& why) override {
@@ -172,6 +174,9 @@ class ArmProcessor : public Processor, public arm::Firmware {
     for (const auto& [name, code] : placed_) all.push_back({name, std::to_string(cpu_.instructions(code))});
     return all;
   }
+  // The emulator reports the images' faults and its own time limit as a Fault: no signal is armed around it and
+  // nothing jumps across its frames.
+  std::string run_contained(const std::function<void()>& code) override { return fault_of(code); }
   void set_time_limit(std::chrono::milliseconds limit) override { cpu_.set_time_limit(limit); }
   bool debug(gdb::Listener& listener) override {
     debugging_ = std::make_unique<ArmDebugging>(cpu_, memory_, listener, [this] {
@@ -196,17 +201,18 @@ class ArmProcessor : public Processor, public arm::Firmware {
   }
   bool on_stack(fw::word address) const override { return cpu_.on_stack(static_cast<Address>(address)); }
 
-  // ---- arm::Firmware
-  std::uint32_t software_interrupt(unsigned number) override { return door(number); }
+  // ---- arm::FirmwareCallHandler
+  std::uint32_t software_interrupt(unsigned number) override { return answer_call(number); }
   std::uint32_t firmware_code(Address address) override {
-    if (auto routine = routines_.find(address); routine != routines_.end()) return door(routine->second);
+    if (auto routine = routines_.find(address); routine != routines_.end()) return answer_call(routine->second);
     const fw::word entered = entries_.at(address);
     return static_cast<std::uint32_t>(phone_.door(fw::kEnterAddress, &entered, 1));
   }
 
  private:
-  // Up to eight words: four in registers, the rest from the caller's stack as far as the stack goes.
-  std::uint32_t door(unsigned number) {
+  // The image's call of service `number`, through the phone's door with up to eight words: four in registers, the
+  // rest from the caller's stack as far as the stack goes.
+  std::uint32_t answer_call(unsigned number) {
     std::uint32_t read[8];
     cpu_.arguments(read, 8);
     fw::word words[8];

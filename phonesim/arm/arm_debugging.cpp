@@ -1,4 +1,4 @@
-#include "phonesim/core/arm_debugging.h"
+#include "phonesim/arm/arm_debugging.h"
 
 #include "phonesim/gdb/firmware_library.h"
 

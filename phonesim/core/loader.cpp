@@ -1,0 +1,104 @@
+// The loader: an image placed and its main called, images stopped and freed once none of their code runs, and the
+// end of the run.
+#include "phonesim/core/phone.h"
+
+#include <unistd.h>
+
+#include "frame/services.h"
+#include "phonesim/core/codepages.h"
+#include "phonesim/core/phone_parts.h"
+
+namespace phonesim {
+
+void Phone::after_image_code() {
+  tasks.check_states_and_names(ran_);
+  ran_.clear();
+  // Images handed to the free routine are freed only now, when none of their code is running.
+  for (const auto& image : images.all())
+    if (image->freeing) {
+      release_image(image.get());
+      return after_image_code();
+    }
+}
+
+void Phone::stop_image(Image* image, const std::string& what) {
+  faulted_ = true;
+  image->stopped = true;
+  log.event("fault " + image->name + " " + quoted(what));
+  tasks.drop(image);
+  image->freeing = true;
+}
+
+void Phone::release_image(Image* image) {
+  if (!image->stopped) {
+    if (tasks.has_tasks(image)) {
+      stop_image(image, "image freed while its task runs");
+    } else if (scheduler.owns_anything(image)) {
+      stop_image(image, "image freed with a timer or procedure still pending");
+    }
+  }
+  tasks.drop(image);
+  scheduler.forget(image);
+  std::erase_if(key_hooks, [image](const auto& hook) { return hook.first == image; });
+  for (auto& gone : on_image_gone) gone(image);
+  if (screens_) screens_->image_gone(image);
+  disks.close_all(image);
+  const DeliverableHeap::Held held = heap.release_all(image);
+  if (held.blocks && !image->stopped)
+    log.event("leak " + image->name + " " + std::to_string(held.bytes) + " " + std::to_string(held.blocks));
+  log.event("free " + image->name);
+  images.remove(image);
+}
+
+const std::string& Phone::folder_of_image(const std::string& name) const {
+  auto holds = [&](const std::string& dir) { return access((dir + "/" + name + ".elf").c_str(), F_OK) == 0; };
+  if (!holds(options_.elf_dir))
+    for (const std::string& dir : options_.more_elf_dirs)
+      if (holds(dir)) return dir;
+  return options_.elf_dir;
+}
+
+bool Phone::start(const std::string& name, const std::optional<std::string>& argument) {
+  std::string why;
+  Image* image = images.place(*processor_, folder_of_image(name), name, why);
+  log.event("start " + name + (argument ? " " + *argument : ""));
+  if (!image) {
+    faulted_ = true;
+    log.event("fault " + name + " " + quoted(why));
+    return false;
+  }
+  // The loader's texts lie in the phone's memory while main runs.
+  char* name_text = copy_to_firmware(*this, name);
+  char* argument_text = argument ? copy_to_firmware(*this, from_utf8(*argument)) : nullptr;
+  int result = 0;
+  run_image_code(image, [&] { result = image->call(image->main, {address_of(name_text), address_of(argument_text)}); });
+  firmware_free(name_text);
+  if (argument_text) firmware_free(argument_text);
+  if (images.holds(image) && !image->stopped) {
+    log.event("main " + name + " " + std::to_string(result));
+    // The loader frees an image whose main refused to run and left nothing behind.
+    if (result != 0 && !tasks.has_tasks(image) && !scheduler.owns_anything(image)) {
+      image->freeing = true;
+      after_image_code();
+    }
+  }
+  scheduler.drain();
+  return true;
+}
+
+void Phone::quit() {
+  tasks.close_all();
+  scheduler.drain();
+  // Give queued last procedures and closing timers a minute of phone time.
+  constexpr std::uint64_t kSecond = fw::kTicksPerSecond;
+  for (std::uint64_t waited = 0; !images.empty() && waited < 60 * kSecond; waited += kSecond) run(kSecond);
+  while (!images.empty()) {
+    Image* image = images.all().front().get();
+    if (!image->stopped && tasks.has_tasks(image)) stop_image(image, "task did not close");
+    image->freeing = true;
+    after_image_code();
+  }
+  log.flush();
+}
+
+}  // namespace phonesim

@@ -1,0 +1,80 @@
+// The door every service call comes through: the registry of services and slots, the checked arguments, and the
+// trace of what the deliverables called.
+#include "phonesim/core/phone.h"
+
+#include "phonesim/core/hex.h"
+#include "phonesim/core/service_groups.h"
+#include "phonesim/trace/trace.h"
+
+namespace phonesim {
+
+void* Args::checked(word address, std::size_t size) const {
+  // The message is built only for a check that fails: services check every pointer they are given.
+  if (address >= kLowestAddress)
+    if (std::uint8_t* host = phone_.memory().host(address, size)) return host;
+  return phone_.check_memory(address, size, "pointer given to service " + hex(number_));
+}
+
+const char* Args::text(unsigned i) const {
+  const word address = (*this)[i];
+  if (address < kLowestAddress) phone_.fail("null text given to service " + hex(number_));
+  const char* text = phone_.memory().text(address);
+  if (!text) phone_.fail("wild text " + hex(address) + " given to service " + hex(number_));
+  return text;
+}
+
+word Args::code(unsigned i) const {
+  const word address = (*this)[i];
+  Image* image = phone_.caller();
+  if (!image || !image->contains(address)) phone_.fail("procedure " + hex(address) + " outside the image");
+  return address;
+}
+
+// ---- the registry and the door
+
+void Phone::register_services() {
+  register_memory_services(*this);
+  register_file_services(*this);
+  register_text_services(*this);
+  register_task_services(*this);
+  register_device_services(*this);
+  // Images that read the firmware's fixed words in place find them where their processor publishes them (others ask
+  // the door).
+  before_image_code.push_back([this] {
+    for (const auto& [address, value] : firmware_words)
+      processor_->publish_word(address, static_cast<std::uint32_t>(value()));
+  });
+}
+
+void Phone::add_service(unsigned number, Service service) { services_[number] = std::move(service); }
+void Phone::add_slot(unsigned n, std::function<word()> value) { slots_[n] = std::move(value); }
+
+word Phone::door(unsigned number, const word* args, unsigned count) {
+  const word result = dispatch(number, args, count);
+  // Only the deliverables' calls are theirs to see; the phone's own work between them is not.
+  if (trace_ && caller()) trace_->after(number, args, count, result);
+  return result;
+}
+
+word Phone::slot(unsigned n) {
+  auto slot = slots_.find(n);
+  if (slot == slots_.end()) fail("unknown slot " + hex(n | 0x8000));
+  return slot->second();
+}
+
+word Phone::dispatch(unsigned number, const word* args, unsigned count) {
+  if (number & 0x8000 && number < 0x10000) return slot(number & 0x7FFF);
+  auto service = services_.find(number);
+  if (service == services_.end()) fail("unknown service " + hex(number));
+  return service->second(*this, Args(*this, number, args, count));
+}
+
+void Phone::fail(const std::string& what) { throw Fault{what}; }
+
+}  // namespace phonesim
+
+// The service door every image calls through.
+extern "C" __attribute__((visibility("default"))) fw::word fw_door(unsigned number, const fw::word* args,
+                                                                 unsigned count) {
+  return phonesim::Phone::current().door(number, args, count);
+}

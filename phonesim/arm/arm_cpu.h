@@ -79,11 +79,15 @@ class ArmCpu {
   ArmCpu(const ArmCpu&) = delete;
   ArmCpu& operator=(const ArmCpu&) = delete;
 
+  // What the images may do with a mapping; the firmware reads and writes all of them through host().
+  enum class Use { any, read, read_and_run };
   // Maps `size` bytes (whole pages) of zeroed memory at `base`; the host memory behind it.
-  std::uint8_t* map(Address base, std::uint32_t size);
+  std::uint8_t* map(Address base, std::uint32_t size, Use use = Use::any);
   // The host bytes behind [address, address + size), or null unless one mapping holds them all.
   std::uint8_t* host(Address address, std::uint32_t size) const;
   bool mapped(Address address, std::uint32_t size = 1) const { return host(address, size) != nullptr; }
+  // Whether the images may write all of [address, address + size).
+  bool images_may_write(Address address, std::uint32_t size) const;
   // The phone's address of host bytes inside a mapping; 0 for bytes outside every mapping.
   Address address_of(const void* host) const;
 
@@ -140,7 +144,9 @@ class ArmCpu {
     Address base;
     std::uint32_t size;
     std::uint8_t* host;
+    Use use;
   };
+  const Mapping* mapping_of(Address address, std::uint32_t size) const;
   struct Code {
     Address begin;
     Address end;

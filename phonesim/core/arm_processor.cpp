@@ -28,6 +28,9 @@ constexpr Address kHeapBase = 0xA8000000;
 constexpr std::uint32_t kHeapSize = 16u << 20;
 constexpr Address kStacksBase = 0xAC000000;
 constexpr Address kRoutinesBase = 0xA0001000;  // one word per service number
+// The firmware's records that images only read (the task root), on pages of their own that images cannot store to.
+constexpr Address kReadOnlyBase = 0xA7FF0000;
+constexpr std::uint32_t kReadOnlySize = 64u << 10;
 // Blocks are aligned for any record: eight bytes, as the procedure call standard aligns doubles.
 constexpr std::uint32_t kAlignment = 8;
 
@@ -72,7 +75,11 @@ class FirstFitAllocator {
 
 class ArmMemory : public Memory {
  public:
-  explicit ArmMemory(arm::ArmCpu& cpu) : cpu_(cpu), heap_(kHeapBase, kHeapSize) { cpu_.map(kHeapBase, kHeapSize); }
+  explicit ArmMemory(arm::ArmCpu& cpu)
+      : cpu_(cpu), heap_(kHeapBase, kHeapSize), read_only_(kReadOnlyBase, kReadOnlySize) {
+    cpu_.map(kHeapBase, kHeapSize);
+    cpu_.map(kReadOnlyBase, kReadOnlySize, arm::ArmCpu::Use::read);
+  }
   std::uint8_t* host(fw::word address, std::size_t size) override {
     if (address < kLowestAddress || address > 0xFFFFFFFFu || size > 0xFFFFFFFFu - address) return nullptr;
     return cpu_.host(static_cast<Address>(address), static_cast<std::uint32_t>(size));
@@ -83,11 +90,24 @@ class ArmMemory : public Memory {
     const Address block = heap_.allocate(static_cast<std::uint32_t>(size ? size : 1));
     return block ? cpu_.host(block, 1) : nullptr;
   }
-  void release(void* block) override { heap_.release(cpu_.address_of(block)); }
+  void release(void* block) override {
+    const Address address = cpu_.address_of(block);
+    (address >= kReadOnlyBase && address < kReadOnlyBase + kReadOnlySize ? read_only_ : heap_).release(address);
+  }
+  void* allocate_read_only(std::size_t size) override {
+    if (size > kReadOnlySize) return nullptr;
+    const Address block = read_only_.allocate(static_cast<std::uint32_t>(size ? size : 1));
+    return block ? cpu_.host(block, 1) : nullptr;
+  }
+  bool deliverables_may_write(fw::word address, std::size_t size) override {
+    return address <= 0xFFFFFFFFu && size <= 0xFFFFFFFFu &&
+           cpu_.images_may_write(static_cast<Address>(address), static_cast<std::uint32_t>(size));
+  }
 
  private:
   arm::ArmCpu& cpu_;
   FirstFitAllocator heap_;
+  FirstFitAllocator read_only_;
 };
 
 struct ArmImage : Image {
@@ -163,7 +183,10 @@ class ArmProcessor : public Processor, public arm::Firmware {
   }
   void publish_word(std::uint32_t address, std::uint32_t value) override {
     std::uint8_t* at = cpu_.host(address, 4);
-    if (!at) at = cpu_.map(address & ~(arm::ArmCpu::kPageSize - 1), arm::ArmCpu::kPageSize) + (address & (arm::ArmCpu::kPageSize - 1));
+    // The word's page is the firmware's: images read it in place, and a store there faults.
+    if (!at)
+      at = cpu_.map(address & ~(arm::ArmCpu::kPageSize - 1), arm::ArmCpu::kPageSize, arm::ArmCpu::Use::read) +
+           (address & (arm::ArmCpu::kPageSize - 1));
     std::memcpy(at, &value, 4);
   }
 

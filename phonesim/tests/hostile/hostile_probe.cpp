@@ -2,9 +2,11 @@
 // end at one tick, formatting that asks for more than it can show, a heap run dry. Each must end with a fault of
 // this image or a refusal it sees, and the next image must start and run. And thousands of tasks, which cost the
 // phone in step with their number. On the phone's processor, the processor's setup rewritten as an operating system
-// would: the memory translated and big endian.
+// would: the memory translated and big endian. And the firmware's own records, words and routines written, by the
+// image's stores or by the services it asks to.
 #include "frame/resident.h"
 #include "frame/services.h"
+#include "frame/services_sound.h"
 
 namespace {
 
@@ -122,7 +124,33 @@ void attack(const char* how) {
   if (is(how, "stop-timer")) fw::stop_timer(at<fw::Timer>(holdings.timer));
 }
 
+// The firmware's task root, written by a service the image asks to: each service refuses, and the image faults.
+void write_root(const char* how) {
+  fw::word* root = fw::task_root();
+  const std::uint32_t zeros[4] = {};
+  unsigned err;
+  if (is(how, "zero-root")) fw::zeromem(root, sizeof zeros);
+  if (is(how, "copy-root")) fw::memcpy(root, zeros, sizeof zeros);
+  if (is(how, "text-root")) fw::strcpy(reinterpret_cast<char*>(root), "x");
+  if (is(how, "read-root")) {
+    constexpr char kZeros[] = "0:\\zeros.bin";
+    int file = fw::fopen(kZeros, fw::kOpenCreateTruncate, fw::kModeWrite, &err);
+    fw::fwrite(file, zeros, sizeof zeros, &err);
+    fw::fclose(file, &err);
+    file = fw::fopen(kZeros, fw::kOpenRead, fw::kModeRead, &err);
+    fw::fread(file, root, sizeof zeros, &err);
+  }
+}
+
 #if defined(__arm__)
+// The firmware's word and routine pages, which images read and call but never write.
+void write_firmware_page(const char* how) {
+  auto* routine = reinterpret_cast<fw::word*>(fw::slot(0x14) & ~1u);
+  if (is(how, "store-word")) *reinterpret_cast<volatile fw::word*>(fw::kPlayerParametersX65) = 0;
+  if (is(how, "store-routine")) *reinterpret_cast<volatile fw::word*>(routine) = 0;
+  if (is(how, "zero-routine")) fw::zeromem(routine, sizeof *routine);
+}
+
 // The system control register with the MMU and big-endian bits set: every image after it would find its memory
 // gone or its words reversed.
 [[gnu::target("arm"), gnu::noinline]] void write_system_control() {
@@ -148,6 +176,8 @@ FRAME_MAIN(const char*, const char* how) {
   if (is(how, "overwrite-root")) fw::task_root()[fw::kRootQueueWord] = 0x1234;
 #if defined(__arm__)
   if (is(how, "system-control")) write_system_control();
+  write_firmware_page(how);
 #endif
+  write_root(how);
   return 0;
 }

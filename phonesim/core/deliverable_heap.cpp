@@ -45,13 +45,17 @@ bool DeliverableHeap::contains(fw::word address, std::size_t size) const {
   return block && address + size <= begin + block->size;
 }
 
-const DeliverableHeap::Block* DeliverableHeap::block_holding(fw::word address, fw::word& begin) const {
+const DeliverableHeap::Block* DeliverableHeap::block_from(fw::word address, fw::word& begin) const {
   auto it = blocks_.upper_bound(address);
   if (it == blocks_.begin()) return nullptr;
   --it;
-  if (address >= it->first + std::max<std::size_t>(it->second.size, 1)) return nullptr;
   begin = it->first;
   return &it->second;
+}
+
+const DeliverableHeap::Block* DeliverableHeap::block_holding(fw::word address, fw::word& begin) const {
+  const Block* block = block_from(address, begin);
+  return block && address < begin + std::max<std::size_t>(block->size, 1) ? block : nullptr;
 }
 
 Image* DeliverableHeap::owner(fw::word address, bool& found) const {

@@ -38,6 +38,8 @@ class DeliverableHeap {
   };
   // The block that holds `address` and where it begins; null where no block does.
   const Block* block_holding(fw::word address, fw::word& begin) const;
+  // The last block that begins at or before `address`, whether or not it reaches it; null where none does.
+  const Block* block_from(fw::word address, fw::word& begin) const;
 
   struct Held {
     std::size_t bytes = 0;

@@ -50,6 +50,10 @@ class Processor {
   virtual bool record(const std::string& /*profile*/, const std::string& /*coverage*/, const std::string& /*command*/) {
     return false;
   }
+  // From now on every load and store of the images is checked against what each may touch (--memcheck), and
+  // heap blocks get red zones and a quarantine. False where the processor cannot see the images' accesses (the
+  // desk's are the host's own).
+  virtual bool check_accesses() { return false; }
   // Deliverable code that does not return within this much real time faults (the desk has a watchdog of its own).
   virtual void set_time_limit(std::chrono::milliseconds) {}
 };

@@ -122,6 +122,16 @@ void attack(const char* how) {
   if (is(how, "free-image")) reinterpret_cast<FreeRoutine>(fw::slot(0x15))(at<const void>(holdings.image));
   if (is(how, "free-text")) fw::free_ws(at<fw::WideText>(holdings.text));
   if (is(how, "stop-timer")) fw::stop_timer(at<fw::Timer>(holdings.timer));
+  if (is(how, "write-image")) *at<volatile char>(holdings.image) = 0;
+}
+
+// Stray accesses to the heap, which only a memory check sees at once: one byte past a block's end, a block read
+// after its free. Each is a fault of this image under the check, and without it goes unseen.
+void stray_heap_access(const char* how) {
+  auto* block = static_cast<volatile char*>(fw::malloc(13));
+  if (is(how, "past-end")) block[13] = 1;
+  fw::mfree(const_cast<char*>(block));
+  if (is(how, "after-free") && block[0] == 0) fw::show_msg(1, "zero");
 }
 
 // The firmware's task root, written by a service the image asks to: each service refuses, and the image faults.
@@ -163,7 +173,7 @@ void write_firmware_page(const char* how) {
 
 FRAME_MAIN(const char*, const char* how) {
   if (is(how, "hold")) hold();
-  if (is(how, "free-image") || is(how, "free-text") || is(how, "stop-timer")) attack(how);
+  if (is(how, "free-image") || is(how, "free-text") || is(how, "stop-timer") || is(how, "write-image")) attack(how);
   if (is(how, "requeue")) fw::queue(again);
   if (is(how, "rebroadcast")) {
     frame::register_task(ECHO, "Echo");
@@ -179,5 +189,6 @@ FRAME_MAIN(const char*, const char* how) {
   write_firmware_page(how);
 #endif
   write_root(how);
+  if (is(how, "past-end") || is(how, "after-free")) stray_heap_access(how);
   return 0;
 }

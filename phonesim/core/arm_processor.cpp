@@ -2,8 +2,8 @@
 // memory, their software interrupts and calls of firmware routines answered by the same services as on the desk.
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iostream>

@@ -222,7 +222,7 @@ class Phone {
   // injected failures, and known to the pointer checks. Null when the host has none.
   void* firmware_alloc(std::size_t size);
   void firmware_free(void* block);
-  // A record of the firmware's own that deliverables may read but never write (the task root and queue); freed
+  // A record of the firmware's own that deliverables may read but never write (the task root); freed
   // with firmware_free.
   void* firmware_alloc_read_only(std::size_t size);
   // Whether a service may write these bytes for a deliverable: none of them the firmware's read-only records,

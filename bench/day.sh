@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A day of phone time with Kestrin, Drennow, Pellmark (interval 100) and Tamsel running, headless, on the desk and
-# on the phone's processor (where the phone images are built); and the cost of `run N` on a phone with nothing due,
-# for growing N. Prints wall time and peak memory per command (median of the rounds, the commands alternating
-# within each round), the ratios between them, and the phone's own processor time the day's images would take.
+# on the phone's processor (where the phone images are built), there also under the memory check; and the cost of
+# `run N` on a phone with nothing due, for growing N. Prints wall time and peak memory per command (median of the
+# rounds, the commands alternating within each round), the ratios between them, and the phone's own processor time
+# the day's images would take.
 # Usage: bench/day.sh [BUILD_DIR] [ROUNDS]     (default build, 5)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,6 +39,10 @@ if [ -d "$arm_elf" ]; then
   sed 's/^quit$/dump cpu\nquit/' "$here/day/day.phs" > "$work/arm_day.phs"
   scripts+=("$work/arm_day.phs")
   cpus+=(arm)
+  # The same day under the memory check (phonesim --memcheck).
+  names+=(arm_memcheck_day)
+  scripts+=("$work/arm_day.phs")
+  cpus+=(arm-memcheck)
   # The same day with the debugger attached, a breakpoint waiting in an image that never runs and one in Kestrin's
   # pass where it is never reached (the high clock, which the day never asks for). Timed as the day without the
   # debugger is, but for the time phonesim listened until the debugger let the phone run: that is gdb_attach, the
@@ -59,10 +64,15 @@ run_once() {
     cpu=arm
     debugger=(--gdb $((20000 + $$ % 20000)))
   fi
+  local checked=()
+  if [ "$cpu" = arm-memcheck ]; then
+    cpu=arm
+    checked=(--memcheck)
+  fi
   rm -f "$work/resumed"
   start=$(date +%s%N)
   /usr/bin/time -f %M -o "$work/rss" "$phonesim" --cpu "$cpu" --elf "$images" --disk0 "$work/disk0" \
-    --disk4 "$work/disk4" "${debugger[@]}" "$1" > "$work/log" &
+    --disk4 "$work/disk4" "${debugger[@]}" "${checked[@]}" "$1" > "$work/log" &
   local sim_pid=$!
   if [ ${#debugger[@]} -gt 0 ]; then
     for _ in $(seq 200); do ss -ltn | grep -q "127.0.0.1:${debugger[1]} " && break; sleep 0.005; done
@@ -102,11 +112,11 @@ for ((r = 0; r < rounds; r++)); do
 done
 median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
-printf '%-10s %10s %10s\n' command ms "peak KiB"
+printf '%-16s %10s %10s\n' command ms "peak KiB"
 declare -A med
 for name in "${names[@]}"; do
   med[$name]=$(echo "${ms[$name]}" | median)
-  printf '%-10s %10s %10s\n' "$name" "${med[$name]}" "$(echo "${kib[$name]}" | median)"
+  printf '%-16s %10s %10s\n' "$name" "${med[$name]}" "$(echo "${kib[$name]}" | median)"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'; }
 echo
@@ -117,6 +127,7 @@ echo "day under 2 s:         $([ "${med[day]}" -lt 2000 ] && echo yes || echo NO
 [ -n "${med[arm_day]:-}" ] || exit 0
 echo "arm_day / day:         $(ratio "${med[arm_day]}" "${med[day]}")   (the day on the phone's processor against the desk)"
 echo "arm_day under 5 s:     $([ "${med[arm_day]}" -lt 5000 ] && echo yes || echo NO)"
+echo "arm_memcheck_day / arm_day: $(ratio "${med[arm_memcheck_day]}" "${med[arm_day]}")   (the memory check: 5 at most)"
 if [ -n "${med[arm_gdb_day]:-}" ]; then
   echo "arm_gdb_day / arm_day: $(ratio "${med[arm_gdb_day]}" "${med[arm_day]}")   (a debugger attached, breakpoints never reached: 1.10 at most)"
   echo "gdb_attach:            $(echo "${ms[gdb_attach]}" | median) ms   (the debugger's start and first requests, before the day)"

@@ -6,7 +6,9 @@
 # DISK4 "-" gives the phone an empty card; EXIT is the exit status the run must end with (default 0); DESK_ONLY
 # leaves the phone's processor out. The images are those of <build>/elf and <build>/arm-elf. Where the variable
 # PHONEFRAME_COVERAGE_DIR names a folder, the phone's run of each scenario leaves its coverage map there (an lcov
-# tracefile, phonesim --coverage), for `lcov -a` to merge. PHONEFRAME_PHONESIM
+# tracefile, phonesim --coverage), for `lcov -a` to merge. Where the variable PHONEFRAME_MEMCHECK is true, the
+# phone's run of each scenario (its parity run, or its only run where ARGS ask for --cpu arm) runs once more under
+# phonesim --memcheck and must log, end and leave its disks alike. PHONEFRAME_PHONESIM
 # names phonesim and PHONEFRAME_SCENARIO_RUNNER the script that runs it (run_scenario.sh), set by whoever includes
 # this.
 include_guard(GLOBAL)
@@ -35,6 +37,9 @@ function(add_phonesim_scenario name)
   endif()
   if(PHONEFRAME_COVERAGE_DIR)
     list(APPEND options --coverage-dir ${PHONEFRAME_COVERAGE_DIR})
+  endif()
+  if(PHONEFRAME_MEMCHECK)
+    list(APPEND options --memcheck)
   endif()
   get_filename_component(script ${ARG_SCRIPT} ABSOLUTE)
   add_test(NAME ${name}

@@ -13,8 +13,10 @@ endfunction()
 # A scenario of the project's own: add_phonesim_scenario (cmake/PhonesimScenario.cmake) under the name
 # scenario.NAME, with its arguments. DESK_ONLY (with a comment saying why) leaves the phone's processor out.
 function(add_scenario name)
-  # The phone's runs add to the phone images' coverage, merged once every scenario has run.
+  # The phone's runs add to the phone images' coverage, merged once every scenario has run, and run again under the
+  # memory check.
   set(PHONEFRAME_COVERAGE_DIR ${CMAKE_BINARY_DIR}/coverage/scenarios)
+  set(PHONEFRAME_MEMCHECK ON)
   add_phonesim_scenario(scenario.${name} ${ARGN})
   if(TEST scenario.${name})
     set_tests_properties(scenario.${name} PROPERTIES FIXTURES_REQUIRED phone_coverage)
@@ -23,7 +25,8 @@ endfunction()
 
 # The failure sweep of a scenario: it runs once for every allocation it makes, with that allocation failing
 # (phonesim/testing/sweep_alloc.py says what each run must hold). Where the phone images are built, the sweep runs
-# on the phone's processor too (sweep_arm.NAME): its allocations are the same, in its own layout.
+# on the phone's processor too (sweep_arm.NAME), under the memory check (phonesim --memcheck): its allocations are the
+# same, in its own layout, and no run may touch memory it was not handed, a failed allocation's clean-up included.
 #   add_alloc_sweep(NAME DELIVERABLE name SCRIPT file [DISK0 dir] [DISK4 dir|-] [ARGS more phonesim arguments])
 find_program(PHONE_CXX arm-none-eabi-g++)
 function(add_alloc_sweep name)
@@ -35,6 +38,6 @@ function(add_alloc_sweep name)
   if(PHONE_CXX)
     add_test(NAME sweep_arm.${name}
       COMMAND ${CMAKE_SOURCE_DIR}/phonesim/testing/sweep_alloc.py $<TARGET_FILE:phonesim>
-              ${CMAKE_BINARY_DIR}/arm-elf ${ARG_SCRIPT} ${ARG_DELIVERABLE} ${disks} -- --cpu arm ${ARG_ARGS})
+              ${CMAKE_BINARY_DIR}/arm-elf ${ARG_SCRIPT} ${ARG_DELIVERABLE} ${disks} -- --cpu arm --memcheck ${ARG_ARGS})
   endif()
 endfunction()

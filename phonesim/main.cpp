@@ -14,7 +14,7 @@ int usage(const std::string& why) {
   std::cerr << "phonesim: " << why << "\n"
             << "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR]... [--shots DIR]\n"
             << "                [--wav FILE] [--cpu desk|arm] [--trace] [--gdb PORT] [--profile FILE]\n"
-            << "                [--coverage FILE] [--window] [SCRIPT]\n";
+            << "                [--coverage FILE] [--memcheck] [--window] [SCRIPT]\n";
   return 2;
 }
 
@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   std::optional<std::uint16_t> gdb_port;
   bool elf_given = false;
   std::string profile_path, coverage_path;
+  bool memcheck = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
       if (!value(profile_path)) return usage("--profile needs a file");
     } else if (arg == "--coverage") {
       if (!value(coverage_path)) return usage("--coverage needs a file");
+    } else if (arg == "--memcheck") {
+      memcheck = true;
     } else if (arg == "--window") {
       window = true;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -80,6 +83,8 @@ int main(int argc, char** argv) {
   // Only the emulated processor sees each instruction an image runs.
   if ((!profile_path.empty() || !coverage_path.empty()) && cpu != "arm")
     return usage("--profile and --coverage need the ARM processor (--cpu arm): the desk's images are the host's code");
+  if (memcheck && cpu != "arm")
+    return usage("--memcheck needs the ARM processor (--cpu arm): the desk's images are the host's code");
   // A file that cannot be written is found before the phone runs, not after.
   for (const std::string* file : {&profile_path, &coverage_path})
     if (!file->empty() && !std::ofstream(*file)) return usage("cannot write " + *file);
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
     phone.processor().record(profile_path, coverage_path, command);
   }
+  if (memcheck) phone.processor().check_accesses();
   std::optional<phonesim::gdb::Listener> listener;
   if (gdb_port) {
     listener.emplace(*gdb_port);

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         held -= it->second;
         blocks.erase(it);
       }
-      p.heap.release(reinterpret_cast<void*>(a[0]));
+      p.heap.release(a[0]);
       return fw::word{0};
     });
 

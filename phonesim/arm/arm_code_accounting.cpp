@@ -20,8 +20,8 @@ constexpr unsigned kBlocksPerDebuggerPoll = 256;
 void ArmCpu::add_firmware_code(Address address) {
   address &= ~1u;
   // A routine's page holds zeros, harmless in either instruction set, should the processor decode one before
-  // it stops.
-  if (!mapped(address)) map(address & ~(kPageSize - 1), kPageSize);
+  // it stops. It is the firmware's: no image writes there.
+  if (!mapped(address)) map(address & ~(kPageSize - 1), kPageSize, Use::read_and_run);
   firmware_code_.insert(address);
   for (Code& code : code_)
     if (address >= code.begin && address < code.end) code.holds_firmware_code = true;

@@ -15,7 +15,7 @@ ArmCpu::ArmCpu(FirmwareCallHandler& firmware, Address stacks_base) : firmware_(f
   check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "the ARM emulator");
   check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_926), "the ARM926 model");
   // The first page of the stacks' region is where every call returns to; each stack has an unmapped guard below.
-  map(stacks_base_, kPageSize);
+  map(stacks_base_, kPageSize, Use::read_and_run);
   add_firmware_code(stacks_base_);
   for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize);
   for (auto& context : saved_) check(uc_context_alloc(uc_, &context), "a processor context");

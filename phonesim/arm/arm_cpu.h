@@ -65,6 +65,14 @@ class Watcher {
   virtual void call_ended(int depth) = 0;
 };
 
+// Asked of every load and store of image code that the processor's own quick look does not pass (the image's own
+// block and the stacks): what is wrong with it, or nothing. `code` is the running code as add_code numbered it.
+class AccessCheck {
+ public:
+  virtual ~AccessCheck() = default;
+  virtual std::string bad_access(int code, Address pc, Address at, std::uint32_t size, bool write) = 0;
+};
+
 class ArmCpu {
  public:
   // Calls nest this deep at most (main, a service inside it that opens a screen, the screen's handler, ...).
@@ -80,11 +88,15 @@ class ArmCpu {
   ArmCpu(const ArmCpu&) = delete;
   ArmCpu& operator=(const ArmCpu&) = delete;
 
+  // What the images may do with a mapping; the firmware reads and writes all of them through host().
+  enum class Use { any, read, read_and_run };
   // Maps `size` bytes (whole pages) of zeroed memory at `base`; the host memory behind it.
-  std::uint8_t* map(Address base, std::uint32_t size);
+  std::uint8_t* map(Address base, std::uint32_t size, Use use = Use::any);
   // The host bytes behind [address, address + size), or null unless one mapping holds them all.
   std::uint8_t* host(Address address, std::uint32_t size) const;
   bool mapped(Address address, std::uint32_t size = 1) const { return host(address, size) != nullptr; }
+  // Whether the images may write all of [address, address + size).
+  bool images_may_write(Address address, std::uint32_t size) const;
   // The phone's address of host bytes inside a mapping; 0 for bytes outside every mapping.
   Address address_of(const void* host) const;
 
@@ -117,6 +129,9 @@ class ArmCpu {
 
   // The profile's watcher, or null (then nothing is told).
   void set_watcher(Watcher* watcher) { watcher_ = watcher; }
+  // From now on every load and store of image code is checked, and a bad one faults the image. Without it no
+  // access costs anything more.
+  void check_accesses(AccessCheck& check);
 
   // The debugger, or null. Without one no breakpoint stands and nothing is asked.
   void set_debugging(Debugging* debugging) { debugging_ = debugging; }
@@ -141,7 +156,9 @@ class ArmCpu {
     Address base;
     std::uint32_t size;
     std::uint8_t* host;
+    Use use;
   };
+  const Mapping* mapping_of(Address address, std::uint32_t size) const;
   struct Code {
     Address begin;
     Address end;
@@ -158,6 +175,7 @@ class ArmCpu {
   static void on_breakpoint(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
   static bool on_bad_access(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value,
                             void* self);
+  static void on_access(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
   // A fault says how the debugger sees it (a time limit is no fault of the processor's: none).
   void stop(Stop why, std::string what = {}, std::optional<Debugging::Halt> fault_as = {});
   std::string undeclared_jump(Address at) const;
@@ -211,6 +229,7 @@ class ArmCpu {
   void forget_block_states() { std::fill(block_states_.begin(), block_states_.end(), BlockState{}); }
   mutable std::size_t last_mapping_ = 0;
   Watcher* watcher_ = nullptr;
+  AccessCheck* access_check_ = nullptr;
   struct Block {
     std::size_t code = 0;
     Address begin = 0, end = 0;

@@ -55,8 +55,10 @@ bool ArmCpu::on_bad_access(uc_struct*, int type, std::uint64_t address, int, std
     self.stop(Stop::fault, "stack overflow", Debugging::Halt::bad_access);
   } else if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
     self.stop(Stop::fault, self.undeclared_jump(at), Debugging::Halt::bad_access);
+  } else if (type == UC_MEM_WRITE_PROT) {
+    self.stop(Stop::fault, "write to " + hex(at, 8) + ", the firmware's own memory", Debugging::Halt::bad_access);
   } else {
-    const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
+    const bool write = type == UC_MEM_WRITE_UNMAPPED;
     self.stop(Stop::fault, std::string(write ? "write to " : "read of ") + hex(at, 8) + ", outside the phone's memory",
               Debugging::Halt::bad_access);
   }

@@ -56,6 +56,7 @@ class Reader {
     if (header->e_type != ET_DYN) return refuse("not a position-independent image");
     if (header->e_phentsize != sizeof(Elf32_Phdr)) return refuse("unknown program header size");
     if (!read_segments(*header) || !read_dynamic() || !read_symbols(*header) || !find_main(*header)) return false;
+    read_data_sections(*header);
     return read_relocations(dynamic_.rel, dynamic_.relsz, dynamic_.relent) &&
            read_relocations(dynamic_.jmprel, dynamic_.pltrelsz, sizeof(Elf32_Rel));
   }
@@ -91,6 +92,22 @@ class Reader {
     // A segment's memory beyond its file bytes stays zero in the block.
     for (const Loadable& l : loadable_) image_.segments.push_back({l.offset, l.vaddr - link_base_, l.file_size});
     return true;
+  }
+
+  // Section headers are not needed to load an image: a file without them (or with broken ones) has all its block
+  // as data.
+  void read_data_sections(const Elf32_Ehdr& header) {
+    if (header.e_shentsize == sizeof(Elf32_Shdr))
+      for (unsigned i = 0; i < header.e_shnum; ++i) {
+        const auto sh = file_.at<Elf32_Shdr>(std::uint64_t{header.e_shoff} + i * sizeof(Elf32_Shdr));
+        if (!sh) break;
+        const std::uint32_t wanted = SHF_ALLOC | SHF_WRITE;
+        if ((sh->sh_flags & wanted) != wanted || sh->sh_size == 0 || sh->sh_addr < link_base_ ||
+            std::uint64_t{sh->sh_addr} - link_base_ + sh->sh_size > image_.span)
+          continue;
+        image_.data.emplace_back(sh->sh_addr - link_base_, sh->sh_addr - link_base_ + sh->sh_size);
+      }
+    if (image_.data.empty()) image_.data.emplace_back(0, image_.span);
   }
 
   // The file bytes behind the image's addresses [vaddr, vaddr + size), or nothing.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace phonesim::arm {
@@ -26,6 +27,10 @@ struct ArmImageFile {
   std::uint32_t main = 0;  // offset of `main` in the block; bit 0 set for Thumb code
   std::vector<Segment> segments;
   std::vector<Relocation> relocations;
+  // The block's writable data, [begin, end) as offsets, from the section headers (the phone's images load as one
+  // segment, code and data alike): where other images may write records they were sent. The whole block where the
+  // file has no section headers.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> data;
 };
 
 // Images larger than this do not fit in the phone's memory whatever else it holds.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "phonesim/arm/arm_image.h"
 #include "phonesim/arm/arm_debugging.h"
 #include "phonesim/arm/arm_processor.h"
+#include "phonesim/arm/image_access_rules.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/profile/recorder.h"
 #include "phonesim/profile/writers.h"
@@ -28,8 +30,15 @@ constexpr Address kHeapBase = 0xA8000000;
 constexpr std::uint32_t kHeapSize = 16u << 20;
 constexpr Address kStacksBase = 0xAC000000;
 constexpr Address kRoutinesBase = 0xA0001000;  // one word per service number
+// The firmware's records that images only read (the task root), on pages of their own that images cannot store to.
+constexpr Address kReadOnlyBase = 0xA7FF0000;
+constexpr std::uint32_t kReadOnlySize = 64u << 10;
 // Blocks are aligned for any record: eight bytes, as the procedure call standard aligns doubles.
 constexpr std::uint32_t kAlignment = 8;
+// Under the memory check: the gap the allocator leaves before and after each block, and how much freed memory it
+// keeps out of reuse, so that a late access to a freed block finds it still freed.
+constexpr std::uint32_t kRedZone = 16;
+constexpr std::uint32_t kQuarantineBytes = 2u << 20;
 
 // The firmware's heap: first fit over free ranges, neighbours merged on release.
 class FirstFitAllocator {
@@ -72,22 +81,72 @@ class FirstFitAllocator {
 
 class ArmMemory : public Memory {
  public:
-  explicit ArmMemory(arm::ArmCpu& cpu) : cpu_(cpu), heap_(kHeapBase, kHeapSize) { cpu_.map(kHeapBase, kHeapSize); }
+  explicit ArmMemory(arm::ArmCpu& cpu)
+      : cpu_(cpu), heap_(kHeapBase, kHeapSize), read_only_(kReadOnlyBase, kReadOnlySize) {
+    cpu_.map(kHeapBase, kHeapSize);
+    cpu_.map(kReadOnlyBase, kReadOnlySize, arm::ArmCpu::Use::read);
+  }
   std::uint8_t* host(fw::word address, std::size_t size) override {
     if (address < kLowestAddress || address > 0xFFFFFFFFu || size > 0xFFFFFFFFu - address) return nullptr;
     return cpu_.host(static_cast<Address>(address), static_cast<std::uint32_t>(size));
   }
   fw::word address(const void* host) override { return cpu_.address_of(host); }
   void* allocate(std::size_t size) override {
-    if (size > kHeapSize) return nullptr;
-    const Address block = heap_.allocate(static_cast<std::uint32_t>(size ? size : 1));
+    if (size > kHeapSize - 2 * kRedZone) return nullptr;
+    const auto wanted = static_cast<std::uint32_t>(size ? size : 1);
+    if (!rules_) {
+      const Address block = heap_.allocate(wanted);
+      return block ? cpu_.host(block, 1) : nullptr;
+    }
+    Address block = heap_.allocate(wanted + 2 * kRedZone);
+    if (!block && !quarantine_.empty()) {
+      // Memory held out of reuse is given back before an allocation fails for want of it.
+      while (!quarantine_.empty()) leave_quarantine();
+      block = heap_.allocate(wanted + 2 * kRedZone);
+    }
+    if (!block) return nullptr;
+    padded_[block + kRedZone] = wanted;
+    return cpu_.host(block + kRedZone, 1);
+  }
+  void release(void* block) override {
+    const Address address = cpu_.address_of(block);
+    if (address >= kReadOnlyBase && address < kReadOnlyBase + kReadOnlySize) return read_only_.release(address);
+    auto padded = padded_.find(address);
+    if (padded == padded_.end()) return heap_.release(address);
+    rules_->freed(address, padded->second);
+    quarantine_.push_back({address, padded->second});
+    quarantined_bytes_ += padded->second;
+    padded_.erase(padded);
+    while (quarantined_bytes_ > kQuarantineBytes) leave_quarantine();
+  }
+  // Blocks allocated from now on have red zones, and freed ones wait in quarantine; `rules` is told of both.
+  void check_accesses(ImageAccessRules& rules) { rules_ = &rules; }
+  void* allocate_read_only(std::size_t size) override {
+    if (size > kReadOnlySize) return nullptr;
+    const Address block = read_only_.allocate(static_cast<std::uint32_t>(size ? size : 1));
     return block ? cpu_.host(block, 1) : nullptr;
   }
-  void release(void* block) override { heap_.release(cpu_.address_of(block)); }
+  bool deliverables_may_write(fw::word address, std::size_t size) override {
+    return address <= 0xFFFFFFFFu && size <= 0xFFFFFFFFu &&
+           cpu_.images_may_write(static_cast<Address>(address), static_cast<std::uint32_t>(size));
+  }
 
  private:
+  void leave_quarantine() {
+    const auto [block, size] = quarantine_.front();
+    quarantine_.pop_front();
+    quarantined_bytes_ -= size;
+    rules_->reused(block);
+    heap_.release(block - kRedZone);
+  }
+
   arm::ArmCpu& cpu_;
   FirstFitAllocator heap_;
+  FirstFitAllocator read_only_;
+  ImageAccessRules* rules_ = nullptr;
+  std::map<Address, std::uint32_t> padded_;  // blocks with red zones, by the address handed out: their sizes
+  std::deque<std::pair<Address, std::uint32_t>> quarantine_;  // freed blocks and their sizes, oldest first
+  std::uint64_t quarantined_bytes_ = 0;
 };
 
 struct ArmImage : Image {
@@ -144,6 +203,7 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     image->main = base + layout.main;
     image->code = cpu_.add_code(base, base + layout.span);
     placed_.push_back({name, image->code});
+    if (access_rules_) access_rules_->placed(image->code, image.get(), path, base, layout);
     if (recorder_) recorder_->placed(image->code, name, path, base, layout.link_base, layout.span);
     if (debugging_) {
       gdb::PlacedImage placed{path, {}};
@@ -165,7 +225,10 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
   }
   void publish_word(std::uint32_t address, std::uint32_t value) override {
     std::uint8_t* at = cpu_.host(address, 4);
-    if (!at) at = cpu_.map(address & ~(arm::ArmCpu::kPageSize - 1), arm::ArmCpu::kPageSize) + (address & (arm::ArmCpu::kPageSize - 1));
+    // The word's page is the firmware's: images read it in place, and a store there faults.
+    if (!at)
+      at = cpu_.map(address & ~(arm::ArmCpu::kPageSize - 1), arm::ArmCpu::kPageSize, arm::ArmCpu::Use::read) +
+           (address & (arm::ArmCpu::kPageSize - 1));
     std::memcpy(at, &value, 4);
   }
 
@@ -200,6 +263,12 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     return true;
   }
   bool on_stack(fw::word address) const override { return cpu_.on_stack(static_cast<Address>(address)); }
+  bool check_accesses() override {
+    access_rules_ = std::make_unique<ImageAccessRules>(phone_, cpu_);
+    memory_.check_accesses(*access_rules_);
+    cpu_.check_accesses(*access_rules_);
+    return true;
+  }
 
   // ---- arm::FirmwareCallHandler
   std::uint32_t software_interrupt(unsigned number) override { return answer_call(number); }
@@ -241,6 +310,7 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
   std::vector<std::pair<std::string, int>> placed_;
   std::unique_ptr<ArmDebugging> debugging_;
   std::unique_ptr<profile::Recorder> recorder_;
+  std::unique_ptr<ImageAccessRules> access_rules_;
   std::string profile_path_, coverage_path_, command_;
 };
 

@@ -1,11 +1,14 @@
 // Memory the firmware hands out (service 0x14), counted per image so that what an image leaves behind at its
-// freeing is reported, and a free of memory it does not hold is caught.
+// freeing is reported, and a free of memory it does not hold is caught. Blocks are known by their phone address,
+// as the images and the services name them; only the bytes of a new block are handed over as host memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+
+#include "frame/firmware.h"
 
 namespace phonesim {
 
@@ -17,15 +20,26 @@ class DeliverableHeap {
   ~DeliverableHeap();
   // The phone's memory the blocks come from; set before the first allocation.
   void set_memory(Memory* memory) { memory_ = memory; }
-  // Null when the fault injection says so (or the host has none).
+  // The new block's bytes; null when the fault injection says so (or the phone has no memory left).
   void* allocate(std::size_t size, Image* owner);
-  // Gives `block` back. Nothing is reported: the free service finds the block with owner() first and faults a free
+  // Gives the block at `address` back. Nothing is reported: the free service finds the block with owner() first and faults a free
   // of what is none, and the firmware frees only blocks it allocated, or a wide text's body, which the wide text's
   // owner may have pointed elsewhere (that is no block, and stays untouched).
-  void release(void* block);
-  bool contains(std::uintptr_t address, std::size_t size) const;
-  // The image that allocated `block` (null for none, or the phone's own); `found` tells whether it is a block.
-  Image* owner(void* block, bool& found) const;
+  void release(fw::word address);
+  // Whether the bytes lie inside one block.
+  bool contains(fw::word address, std::size_t size) const;
+  // The image that allocated the block at `address` (null for none, or the phone's own); `found` tells whether a
+  // block begins there.
+  Image* owner(fw::word address, bool& found) const;
+
+  struct Block {
+    std::size_t size;
+    Image* owner;
+  };
+  // The block that holds `address` and where it begins; null where no block does.
+  const Block* block_holding(fw::word address, fw::word& begin) const;
+  // The last block that begins at or before `address`, whether or not it reaches it; null where none does.
+  const Block* block_from(fw::word address, fw::word& begin) const;
 
   struct Held {
     std::size_t bytes = 0;
@@ -49,12 +63,8 @@ class DeliverableHeap {
   std::function<void(std::size_t size, Image* owner)> on_refused;
 
  private:
-  struct Block {
-    std::size_t size;
-    Image* owner;
-  };
   Memory* memory_ = nullptr;
-  std::map<std::uintptr_t, Block> blocks_;  // by host address
+  std::map<fw::word, Block> blocks_;  // by phone address
   unsigned fail_countdown_ = 0;
   std::size_t bytes_ = 0;
   std::size_t peak_bytes_ = 0;

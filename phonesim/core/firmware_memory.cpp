@@ -24,7 +24,26 @@ void* Phone::firmware_alloc(std::size_t size) {
 }
 
 void Phone::firmware_free(void* block) {
-  if (firmware_memory_.erase(memory().address(block))) memory().release(block);
+  const word address = memory().address(block);
+  read_only_records_.erase(address);
+  if (firmware_memory_.erase(address)) memory().release(block);
+}
+
+void* Phone::firmware_alloc_read_only(std::size_t size) {
+  void* block = memory().allocate_read_only(size ? size : 1);
+  if (!block) return nullptr;
+  std::memset(block, 0, size);
+  const word address = memory().address(block);
+  firmware_memory_[address] = size;
+  read_only_records_[address] = size;
+  return block;
+}
+
+bool Phone::deliverable_may_write(word address, std::size_t size) {
+  // The record that begins last before the bytes' end is the only one that can overlap them.
+  if (auto it = read_only_records_.lower_bound(address + size); it != read_only_records_.begin())
+    if (--it; it->first + it->second > address) return false;
+  return memory().deliverables_may_write(address, size);
 }
 
 word Phone::address_of(const void* host) {
@@ -48,6 +67,12 @@ std::uint8_t* Phone::check_memory(word address, std::size_t size, const std::str
   if (address < kLowestAddress) fail("null " + what);
   std::uint8_t* host = memory().host(address, size);
   if (!host) fail("wild " + what + " " + hex(address));
+  return host;
+}
+
+std::uint8_t* Phone::check_writable(word address, std::size_t size, const std::string& what) {
+  std::uint8_t* host = check_memory(address, size, what);
+  if (!deliverable_may_write(address, size)) fail(what + " in the firmware's own memory");
   return host;
 }
 

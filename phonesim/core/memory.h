@@ -23,6 +23,11 @@ class Memory {
   // A block of the phone's memory for the firmware's heap and records (null: none left), and its release.
   virtual void* allocate(std::size_t size) = 0;
   virtual void release(void* block) = 0;
+  // A block for a record of the firmware's that deliverables only read, released as any other. Where the processor
+  // can hold it read-only to them, a store there faults the image.
+  virtual void* allocate_read_only(std::size_t size) { return allocate(size); }
+  // Whether the deliverables' own stores may reach all these bytes (the firmware's words and routines they may not).
+  virtual bool deliverables_may_write(fw::word /*address*/, std::size_t /*size*/) { return true; }
 
   // A zero-terminated text at `address`, or null where it runs into memory the deliverable may not use.
   const char* text(fw::word address);

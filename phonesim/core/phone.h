@@ -55,7 +55,7 @@ class Args {
   unsigned number() const { return number_; }
   // A zero-terminated 8-bit text the service reads; a bad address is a fault.
   const char* text(unsigned i) const;
-  // `size` bytes the service reads or writes; a bad address is a fault.
+  // `size` bytes the service reads; a bad address is a fault.
   template <typename T = void>
   T* ptr(unsigned i, std::size_t size = sizeof(T)) const {
     return static_cast<T*>(checked((*this)[i], size));
@@ -65,11 +65,22 @@ class Args {
   T* ptr_or_null(unsigned i, std::size_t size = sizeof(T)) const {
     return (*this)[i] ? ptr<T>(i, size) : nullptr;
   }
+  // `size` bytes the service writes for the caller; a bad address, or memory the firmware keeps for itself (its
+  // records, words and routines), is a fault.
+  template <typename T = void>
+  T* out(unsigned i, std::size_t size = sizeof(T)) const {
+    return static_cast<T*>(checked_for_write((*this)[i], size));
+  }
+  template <typename T = void>
+  T* out_or_null(unsigned i, std::size_t size = sizeof(T)) const {
+    return (*this)[i] ? out<T>(i, size) : nullptr;
+  }
   // The address of code of the calling image.
   word code(unsigned i) const;
 
  private:
   void* checked(word address, std::size_t size) const;
+  void* checked_for_write(word address, std::size_t size) const;
   Phone& phone_;
   unsigned number_;
   const word* words_;
@@ -210,8 +221,16 @@ class Phone {
   // injected failures, and known to the pointer checks. Null when the host has none.
   void* firmware_alloc(std::size_t size);
   void firmware_free(void* block);
+  // A record of the firmware's own that deliverables may read but never write (the task root); freed
+  // with firmware_free.
+  void* firmware_alloc_read_only(std::size_t size);
+  // Whether a service may write these bytes for a deliverable: none of them the firmware's read-only records,
+  // words or routines.
+  bool deliverable_may_write(word address, std::size_t size);
   // Fails the caller unless the bytes are readable memory; the host bytes behind them.
   std::uint8_t* check_memory(word address, std::size_t size, const std::string& what);
+  // Fails the caller unless the bytes are memory a service may write for it as well.
+  std::uint8_t* check_writable(word address, std::size_t size, const std::string& what);
 
   struct Entry {
     std::string text;
@@ -234,6 +253,7 @@ class Phone {
   bool phone_words_ = false;
   std::map<unsigned, Service> services_;
   std::map<word, std::size_t> firmware_memory_;  // by address
+  std::map<word, std::size_t> read_only_records_;  // by address; also in firmware_memory_
   std::map<unsigned, std::function<word()>> slots_;
   std::vector<Image*> stack_;
   std::vector<Image*> ran_;  // the images whose code ran since the last after_image_code()

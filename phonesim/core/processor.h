@@ -58,6 +58,10 @@ class Processor {
   virtual bool record(const std::string& /*profile*/, const std::string& /*coverage*/, const std::string& /*command*/) {
     return false;
   }
+  // From now on every load and store of the images is checked against what each may touch (--memcheck), and
+  // heap blocks get red zones and a quarantine. False where the processor cannot see the images' accesses (the
+  // desk's are the host's own).
+  virtual bool check_accesses() { return false; }
   // Runs deliverable code and contains whatever fault it meets on this processor: a Fault a service or the
   // processor throws, what the processor itself catches, and code that does not return within the time limit.
   // The fault's description, or nothing.

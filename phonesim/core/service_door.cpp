@@ -15,6 +15,13 @@ void* Args::checked(word address, std::size_t size) const {
   return phone_.check_memory(address, size, "pointer given to service " + hex(number_));
 }
 
+void* Args::checked_for_write(word address, std::size_t size) const {
+  void* host = checked(address, size);
+  if (!phone_.deliverable_may_write(address, size))
+    phone_.fail("service " + hex(number_) + " asked to write the firmware's own memory");
+  return host;
+}
+
 const char* Args::text(unsigned i) const {
   const word address = (*this)[i];
   if (address < kLowestAddress) phone_.fail("null text given to service " + hex(number_));

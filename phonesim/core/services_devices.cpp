@@ -30,10 +30,10 @@ void register_device_services(Phone& phone) {
     const std::time_t seconds = static_cast<std::time_t>(p.phone_seconds());
     std::tm tm{};
     gmtime_r(&seconds, &tm);
-    if (auto* date = a.ptr_or_null<fw::Date>(0))
+    if (auto* date = a.out_or_null<fw::Date>(0))
       *date = {static_cast<std::uint32_t>(tm.tm_year + 1900), static_cast<std::uint8_t>(tm.tm_mon + 1),
                static_cast<std::uint8_t>(tm.tm_mday), 0};
-    if (auto* time = a.ptr_or_null<fw::Time>(1))
+    if (auto* time = a.out_or_null<fw::Time>(1))
       *time = {static_cast<std::uint8_t>(tm.tm_hour), static_cast<std::uint8_t>(tm.tm_min),
                static_cast<std::uint8_t>(tm.tm_sec), 0, 0};
     return word{0};

@@ -21,7 +21,7 @@ namespace {
 constexpr word kFailed = static_cast<word>(-1);
 
 void set_error(const Args& a, unsigned i, unsigned value) {
-  if (auto* err = a.ptr_or_null<unsigned>(i)) *err = value;
+  if (auto* err = a.out_or_null<unsigned>(i)) *err = value;
 }
 
 // A running directory search: the entries still to report.
@@ -54,7 +54,7 @@ bool report_next(Phone& phone, Search& search, word address) {
 
 // The address of the entry, checked to hold a whole record.
 word entry_of(Phone& phone, const Args& a) {
-  a.ptr(0, phone.record_size<fw::BasicDirEntry>());
+  a.out(0, phone.record_size<fw::BasicDirEntry>());
   return a[0];
 }
 
@@ -101,7 +101,7 @@ void register_file_services(Phone& phone) {
     return handle < 0 ? kFailed : static_cast<word>(handle);
   });
   phone.add_service(0x0B, [](Phone& p, const Args& a) {
-    const long n = p.disks.read(a.i32(0), a.ptr(1, a[2] ? a[2] : 1), a[2]);
+    const long n = p.disks.read(a.i32(0), a.out(1, a[2] ? a[2] : 1), a[2]);
     set_error(a, 3, n < 0 ? 1 : 0);
     return static_cast<word>(n);
   });
@@ -137,7 +137,7 @@ void register_file_services(Phone& phone) {
     auto host = p.disks.host_path(a.text(0));
     struct stat st {};
     const bool found = host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (found) *a.ptr<std::uint32_t>(1) = static_cast<std::uint32_t>(st.st_size);
+    if (found) *a.out<std::uint32_t>(1) = static_cast<std::uint32_t>(st.st_size);
     set_error(a, 2, found ? 0 : 1);
     return found ? word{0} : kFailed;
   });
@@ -170,7 +170,7 @@ void register_file_services(Phone& phone) {
     struct stat st {};
     const bool found = host && stat(host->c_str(), &st) == 0;
     if (found)
-      *a.ptr<std::uint8_t>(1) = static_cast<std::uint8_t>((st.st_mode & S_IWUSR ? 0 : kAttrReadOnly) |
+      *a.out<std::uint8_t>(1) = static_cast<std::uint8_t>((st.st_mode & S_IWUSR ? 0 : kAttrReadOnly) |
                                                           (S_ISDIR(st.st_mode) ? fw::kAttrFolder : 0));
     set_error(a, 2, found ? 0 : 1);
     return word{found ? 1u : 0u};

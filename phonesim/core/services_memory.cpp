@@ -19,11 +19,10 @@ word release(Phone& phone, word address) {
     return 0;
   }
   bool found = false;
-  void* block = phone.memory().host(address, 1);
-  Image* owner = block ? phone.heap.owner(block, found) : nullptr;
+  Image* owner = phone.heap.owner(address, found);
   if (!found) phone.fail("double free, or free of memory never allocated");
   if (owner && phone.caller() && owner != phone.caller()) phone.fail("free of another image's memory");
-  phone.heap.release(block);
+  phone.heap.release(address);
   return 0;
 }
 
@@ -53,11 +52,11 @@ void register_memory_services(Phone& phone) {
     return phone.processor().routine_address(0x15, reinterpret_cast<word>(&free_routine));
   });
   phone.add_service(0x11D, [](Phone&, const Args& a) {
-    if (a[1]) std::memset(a.ptr(0, a[1]), 0, a[1]);
+    if (a[1]) std::memset(a.out(0, a[1]), 0, a[1]);
     return word{0};
   });
   phone.add_service(0x11E, [](Phone&, const Args& a) {
-    if (a[2]) std::memmove(a.ptr(0, a[2]), a.ptr(1, a[2]), a[2]);
+    if (a[2]) std::memmove(a.out(0, a[2]), a.ptr(1, a[2]), a[2]);
     return word{0};
   });
 }

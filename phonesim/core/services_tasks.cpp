@@ -83,7 +83,7 @@ void register_task_services(Phone& phone) {
   });
   auto timers = std::make_shared<Timers>();
   phone.add_service(0x4D, [timers](Phone& p, const Args& a) {
-    auto* timer = a.ptr<fw::Timer>(0, p.record_size<fw::BasicTimer>());
+    auto* timer = a.out<fw::Timer>(0, p.record_size<fw::BasicTimer>());
     const word timer_address = a[0];
     const word procedure = a.code(2);
     timers->check_owner(p, timer, "restart");
@@ -97,7 +97,7 @@ void register_task_services(Phone& phone) {
     return word{0};
   });
   phone.add_service(0x18C, [timers](Phone& p, const Args& a) {
-    auto* timer = a.ptr<fw::Timer>(0, p.record_size<fw::BasicTimer>());
+    auto* timer = a.out<fw::Timer>(0, p.record_size<fw::BasicTimer>());
     timers->check_owner(p, timer, "stop");
     if (auto old = timers->armed.find(timer); old != timers->armed.end()) {
       p.scheduler.cancel(old->second.key);

@@ -98,14 +98,14 @@ void register_text_services(Phone& phone) {
   phone.add_service(0x1A, [](Phone&, const Args& a) {
     const char* src = a.text(1);
     const std::size_t n = std::strlen(src) + 1;
-    std::memmove(a.ptr(0, n), src, n);
+    std::memmove(a.out(0, n), src, n);
     return a[0];
   });
   phone.add_service(0x1B, [](Phone&, const Args& a) { return word{std::strlen(a.text(0))}; });
   phone.add_service(0x116, [](Phone&, const Args& a) {
     const std::size_t n = a[2];
     if (n == 0) return a[0];
-    char* dst = a.ptr<char>(0, n);
+    char* dst = a.out<char>(0, n);
     const char* src = a.text(1);
     std::strncpy(dst, src, n);
     return a[0];
@@ -121,7 +121,7 @@ void register_text_services(Phone& phone) {
   phone.add_service(0x129, [](Phone& p, const Args& a) {
     // A wide text another image made is its to free: freeing it here would fault that image later.
     bool found = false;
-    const Image* owner = a[0] ? p.heap.owner(p.memory().host(a[0], 1), found) : nullptr;
+    const Image* owner = p.heap.owner(a[0], found);
     if (owner && p.caller() && owner != p.caller()) p.fail("free of another image's wide text");
     if (a[0]) wide_text_free(p, a[0]);
     return word{0};
@@ -134,7 +134,7 @@ void register_text_services(Phone& phone) {
     const std::size_t max = a[2];
     std::string text = from_utf16(wide_text_read(p, a[0]));
     if (text.size() > max) text.resize(max);
-    char* out = a.ptr<char>(1, text.size() + 1);
+    char* out = a.out<char>(1, text.size() + 1);
     std::memcpy(out, text.c_str(), text.size() + 1);
     return word{text.size()};
   });

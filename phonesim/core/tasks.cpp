@@ -22,7 +22,9 @@ constexpr std::size_t kRootWords = 4;
 Tasks::Tasks(Phone& phone) : phone_(phone) {}
 
 void Tasks::make_records() {
-  root_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
+  // Images read the root in place, and only the firmware writes it. The queue record they write as well: an image
+  // registers a task by making the queue's first task its current one for the time of the call.
+  root_ = phone_.firmware_alloc_read_only(kRootWords * sizeof(fw::word));
   queue_ = phone_.firmware_alloc(kRootWords * sizeof(fw::word));
   if (!root_ || !queue_) throw std::runtime_error("no memory for the firmware's task root");
   restore_records();

@@ -9,7 +9,8 @@ namespace phonesim {
 
 namespace {
 
-// The record at `address` and its body, checked for `units` 16-bit units (the length unit included).
+// The record at `address` and its body, checked for `units` 16-bit units (the length unit included) that the
+// firmware writes.
 template <typename L>
 struct Record {
   fw::BasicWideText<L>* ws;
@@ -19,7 +20,7 @@ struct Record {
 template <typename L>
 Record<L> checked(Phone& phone, fw::word address, std::size_t units) {
   auto* ws = &record<fw::BasicWideText<L>>(phone, address, "wide text");
-  auto* body = reinterpret_cast<std::uint16_t*>(phone.check_memory(address_field(ws->body), units * 2, "wide text body"));
+  auto* body = reinterpret_cast<std::uint16_t*>(phone.check_writable(address_field(ws->body), units * 2, "wide text body"));
   return {ws, body};
 }
 
@@ -49,7 +50,7 @@ fw::word wide_text_new(Phone& phone, std::uint16_t capacity) {
     if (!ws) return 0;
     auto* body = static_cast<std::uint16_t*>(phone.heap.allocate((capacity + 1u) * 2, phone.caller()));
     if (!body) {
-      phone.heap.release(ws);
+      phone.heap.release(phone.address_of(ws));
       return 0;
     }
     *ws = {};
@@ -66,11 +67,10 @@ void wide_text_free(Phone& phone, fw::word address) {
   phone.in_layout([&]<typename L>() {
     auto* ws = phone.check_memory(address, sizeof(fw::BasicWideText<L>), "wide text");
     bool found = false;
-    phone.heap.owner(ws, found);
+    phone.heap.owner(address, found);
     if (!found) phone.fail("free of a wide text that was not made by the firmware");
-    if (void* body = phone.memory().host(address_field(reinterpret_cast<fw::BasicWideText<L>*>(ws)->body), 1))
-      phone.heap.release(body);
-    phone.heap.release(ws);
+    phone.heap.release(address_field(reinterpret_cast<fw::BasicWideText<L>*>(ws)->body));
+    phone.heap.release(address);
   });
 }
 

@@ -62,7 +62,7 @@ void register_drawing_services(Phone& phone, Ui& ui) {
   });
   phone.add_service(0x1C5, [](Phone&, const Args&) { return fw::word{kFontHeight}; });
   phone.add_service(0x131, [](Phone&, const Args& a) {
-    auto* out = a.ptr<std::uint8_t>(4, 4);
+    auto* out = a.out<std::uint8_t>(4, 4);
     for (unsigned i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(a[i]);
     return fw::word{0};
   });
@@ -92,7 +92,7 @@ void register_drawing_services(Phone& phone, Ui& ui) {
     return fw::word{0};
   });
   phone.add_service(0x133, [](Phone&, const Args& a) {
-    auto* r = a.ptr<fw::Rect>(0);
+    auto* r = a.out<fw::Rect>(0);
     *r = {static_cast<std::int16_t>(a.i32(1)), static_cast<std::int16_t>(a.i32(2)),
           static_cast<std::int16_t>(a.i32(1) + a.i32(3) - 1), static_cast<std::int16_t>(a.i32(2) + a.i32(4) - 1)};
     return fw::word{0};

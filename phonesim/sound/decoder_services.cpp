@@ -59,11 +59,11 @@ void register_decoder_services(Phone& phone) {
   });
   phone.add_service(fw::kDecoderDecode, [decoder_of](Phone& p, const Args& a) {
     Mp3Decoder& decoder = decoder_of(p, a[0]);
-    auto* left = a.ptr<std::int32_t>(2);
-    auto* output = a.ptr<std::int16_t>(3, fw::kMp3MaxFrameSamples * sizeof(std::int16_t));
+    auto* left = a.out<std::int32_t>(2);
+    auto* output = a.out<std::int16_t>(3, fw::kMp3MaxFrameSamples * sizeof(std::int16_t));
     // The input position is a pointer of the image's, in its layout; it moves past what was decoded.
     return p.in_layout([&]<typename L>() {
-      auto* position = a.ptr<typename L::word>(1);
+      auto* position = a.out<typename L::word>(1);
       const word address = *position;
       int bytes = *left > 0 ? *left : 0;
       const std::uint8_t* input = p.check_memory(address, static_cast<std::size_t>(bytes), "decoder input");
@@ -75,7 +75,7 @@ void register_decoder_services(Phone& phone) {
     });
   });
   phone.add_service(fw::kDecoderFrameInfo, [decoder_of](Phone& p, const Args& a) {
-    *a.ptr<fw::MP3FrameInfo>(1) = decoder_of(p, a[0]).last_frame();
+    *a.out<fw::MP3FrameInfo>(1) = decoder_of(p, a[0]).last_frame();
     return word{0};
   });
 }

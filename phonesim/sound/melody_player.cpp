@@ -75,7 +75,7 @@ void MelodyPlayer::start(Image* owner, word address, std::uint8_t* image, std::s
 void MelodyPlayer::step() {
   // The ring must still be the image's: in a block of the heap, or in the image itself.
   const std::size_t ring_bytes = ring_blocks_ * kImaBlockBytes;
-  const bool held = phone_.heap.contains(reinterpret_cast<std::uintptr_t>(ring_), ring_bytes) ||
+  const bool held = phone_.heap.contains(ring_address_, ring_bytes) ||
                     phone_.images.containing(ring_address_, ring_bytes);
   if (control() == 0 || !held) {
     stop();

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Runs one scenario script on fresh copies of its disk folders, so that no run sees another's writes.
 # Usage: run_scenario.sh PHONESIM ELF_DIR SCRIPT [--disk0 DIR] [--disk4 DIR|-] [--exit STATUS] [--parity]
-#                        [--coverage-dir DIR] -- [more arguments]
+#                        [--coverage-dir DIR] [--memcheck] -- [more arguments]
 # With --parity, and the phone images built beside the desk's (ELF_DIR/../arm-elf), the scenario runs on both
 # processors, and their logs, exit statuses and disks must be the same; with --coverage-dir the phone's run leaves its
-# coverage map in DIR (tools/phone_coverage.sh merges the project's own).
+# coverage map in DIR (tools/phone_coverage.sh merges the project's own). With --memcheck the phone's run is repeated
+# under phonesim --memcheck: a parity run's must log, end and leave its disks as the plain run did; where the
+# arguments ask for --cpu arm (the only run is the phone's), it must end as that run did.
 set -eu
 phonesim=$1 elf=$2 script=$3
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-disk0="" disk4="" want=0 parity=0 coverage=""
+disk0="" disk4="" want=0 parity=0 coverage="" memcheck=0
 while [ $# -gt 0 ]; do
   case $1 in
     --disk0) disk0=$2; shift 2 ;;
@@ -18,6 +20,7 @@ while [ $# -gt 0 ]; do
     --exit) want=$2; shift 2 ;;
     --parity) parity=1; shift ;;
     --coverage-dir) coverage=$2; shift 2 ;;
+    --memcheck) memcheck=1; shift ;;
     --) shift; break ;;
     *) echo "run_scenario: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -27,11 +30,13 @@ arm_elf="$(dirname "$elf")/arm-elf"
 desk_probes="$(dirname "$elf")/probes"
 arm_probes="$(dirname "$elf")/sub/arm/probes"
 
-# run CPU IMAGES: the scenario in $work/CPU; its log in $work/CPU.log, its exit status in $work/CPU.status.
+# run NAME IMAGES: the scenario in $work/NAME; its log in $work/NAME.log, its exit status in $work/NAME.status.
+# NAME is the processor (desk or arm), or memcheck for the phone's processor under the memory check.
 run() {
-  local dir="$work/$1"
+  local dir="$work/$1" cpu=$1
+  [ "$cpu" = memcheck ] && cpu=arm
   mkdir -p "$dir/disk0"
-  local args=(--cpu "$1" --elf "$2" --disk0 "$dir/disk0" --shots "$dir")
+  local args=(--cpu "$cpu" --elf "$2" --disk0 "$dir/disk0" --shots "$dir")
   shift 2
   [ -n "$disk0" ] && cp -r "$disk0/." "$dir/disk0/"
   if [ -n "$disk4" ]; then
@@ -44,6 +49,24 @@ run() {
   echo "$status" >"$dir.status"
 }
 
+# same A B: runs A and B logged, ended and left their disks alike (else the scenario fails, saying how B differs).
+same() {
+  if ! diff -u --label "$1" --label "$2" "$work/$1.log" "$work/$2.log"; then
+    echo "run_scenario: the $2 run logs otherwise" >&2
+    exit 1
+  fi
+  if [ "$(cat "$work/$2.status")" != "$(cat "$work/$1.status")" ]; then
+    echo "run_scenario: the $2 run ends with status $(cat "$work/$2.status")" >&2
+    exit 1
+  fi
+  for disk in disk0 disk4; do
+    if [ -d "$work/$1/$disk" ] && ! diff -r "$work/$1/$disk" "$work/$2/$disk" >&2; then
+      echo "run_scenario: the $2 run leaves $disk otherwise" >&2
+      exit 1
+    fi
+  done
+}
+
 extra=("$@")
 run desk "$elf" "${extra[@]}"
 cat "$work/desk.log"
@@ -52,28 +75,33 @@ if [ "$status" != "$want" ]; then
   echo "run_scenario: phonesim ended with status $status, expected $want" >&2
   exit 1
 fi
-[ "$parity" = 1 ] && [ -d "$arm_elf" ] || exit 0
+if [ "$parity" != 1 ] || [ ! -d "$arm_elf" ]; then
+  # The arguments may put the only run on the phone's processor: the last --cpu counts.
+  cpu=desk
+  for ((i = 0; i + 1 < ${#extra[@]}; i++)); do [ "${extra[i]}" = --cpu ] && cpu=${extra[i + 1]}; done
+  [ "$memcheck" = 1 ] && [ "$cpu" = arm ] || exit 0
+  # Such a scenario may log addresses, which the memory check's red zones move, and work cut by the time limit: its
+  # memcheck run must meet the script's own expect and never lines, and end alike.
+  run memcheck "$elf" "${extra[@]}" --memcheck
+  if [ "$(cat "$work/memcheck.status")" != "$status" ]; then
+    cat "$work/memcheck.log"
+    echo "run_scenario: the memcheck run ends with status $(cat "$work/memcheck.status")" >&2
+    exit 1
+  fi
+  exit 0
+fi
 arm_extra=()
 if [ -n "$coverage" ]; then
   mkdir -p "$coverage"
   arm_extra=(--coverage "$(mktemp "$coverage/XXXXXXXX.info")")
 fi
+phone_extra=()
 for argument in "${extra[@]}"; do
   [ "$argument" = "$desk_probes" ] && argument=$arm_probes
-  arm_extra+=("$argument")
+  phone_extra+=("$argument")
 done
-run arm "$arm_elf" "${arm_extra[@]}"
-if ! diff -u --label desk --label arm "$work/desk.log" "$work/arm.log"; then
-  echo "run_scenario: the phone's processor logs otherwise" >&2
-  exit 1
-fi
-if [ "$(cat "$work/arm.status")" != "$status" ]; then
-  echo "run_scenario: the phone's processor ends with status $(cat "$work/arm.status")" >&2
-  exit 1
-fi
-for disk in disk0 disk4; do
-  if [ -d "$work/desk/$disk" ] && ! diff -r "$work/desk/$disk" "$work/arm/$disk" >&2; then
-    echo "run_scenario: the phone's processor leaves $disk otherwise" >&2
-    exit 1
-  fi
-done
+run arm "$arm_elf" "${arm_extra[@]}" "${phone_extra[@]}"
+same desk arm
+[ "$memcheck" = 1 ] || exit 0
+run memcheck "$arm_elf" "${phone_extra[@]}" --memcheck
+same arm memcheck

@@ -1,4 +1,4 @@
-// The emulator's own rules: phone paths to host paths, phone time, and the code pages.
+// The emulator's own rules: phone paths to host paths, phone time, the code pages, and the firmware's memory.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "phonesim/arm/arm_processor.h"
 #include "phonesim/core/codepages.h"
 #include "phonesim/core/disks.h"
 #include "phonesim/core/log.h"
@@ -178,6 +179,29 @@ TEST(PhoneTime, AProcedureThatReArmsItselfWithZeroTicksNeverFreezesTime) {
   scheduler.at(0, nullptr, again);
   scheduler.advance(100);
   EXPECT_EQ(runs, 100);
+}
+
+// The firmware knows its memory by the phone's addresses on both processors: a heap block is handed out (on the
+// phone's processor it once counted as unknown, keyed by host pointer), and the task root is no service's to write
+// for an image.
+TEST(FirmwareMemory, KnowsHeapBlocksByPhoneAddressAndKeepsTheRootOnBothProcessors) {
+  for (const char* cpu : {"desk", "arm"}) {
+    Phone::Options options;
+    if (cpu == std::string("arm")) options.processor = make_arm_processor;
+    Phone phone(options);
+    phone.log.set_quiet(true);
+    const fw::word block = phone.address_of(phone.heap.allocate(16, nullptr));
+    EXPECT_TRUE(phone.handed_out(block, 16)) << cpu;
+    EXPECT_TRUE(phone.heap.contains(block + 15, 1)) << cpu;
+    EXPECT_FALSE(phone.heap.contains(block + 15, 2)) << cpu;
+    EXPECT_TRUE(phone.deliverable_may_write(block, 16)) << cpu;
+    const fw::word root = phone.tasks.root_address();
+    EXPECT_TRUE(phone.handed_out(root, 4)) << cpu;
+    EXPECT_FALSE(phone.deliverable_may_write(root + 8, 4)) << cpu;
+    EXPECT_FALSE(phone.deliverable_may_write(root - 4, 8)) << cpu;  // reaching into it
+    phone.heap.release(block);
+    EXPECT_FALSE(phone.handed_out(block, 16)) << cpu;
+  }
 }
 
 TEST(CodePages, RoundTripsAndReplacesWhatIsMissing) {

@@ -145,7 +145,7 @@ TEST(DumpHeap, TellsWhatIsHeldNowAndTheMostHeldAtOnce) {
   Script script(phone, "/nonexistent");
   void* big = phone.heap.allocate(100, nullptr);
   phone.heap.allocate(50, nullptr);
-  phone.heap.release(big);
+  phone.heap.release(phone.address_of(big));
   phone.heap.allocate(20, nullptr);
   ASSERT_EQ(script.line("dump heap", 1), Script::kOk);
   EXPECT_EQ(printed, (std::vector<std::string>{"| heap 70 2 150"}));

@@ -25,9 +25,8 @@ std::int32_t as_i32(fw::word value) { return static_cast<std::int32_t>(static_ca
 std::string Trace::region(fw::word address) const {
   for (const auto& image : phone_.images.all())
     if (image->contains(address)) return image->name;
-  const std::uint8_t* host = phone_.memory().host(address, 1);
-  if (!host) return {};
-  if (phone_.heap.contains(reinterpret_cast<std::uintptr_t>(host), 1)) return "heap";
+  if (!phone_.memory().host(address, 1)) return {};
+  if (phone_.heap.contains(address, 1)) return "heap";
   if (phone_.processor().on_stack(address)) return "stack";
   // The firmware's records, its words and routines that it hands out.
   return "firmware";

@@ -33,7 +33,7 @@ class Player : public ::testing::Test {
     refill(0);
     control() = 128;
   }
-  void TearDown() override { phone.heap.release(image); }
+  void TearDown() override { phone.heap.release(phone.address_of(image)); }
 
   word& control() { return block[-28]; }
   std::uint8_t* ring() { return image + kHeader; }
@@ -103,7 +103,7 @@ TEST_F(Player, StopsWhenTheControlWordIsClearedOrTheImageGoes) {
   control() = 128;
   play();
   phone.run(50);
-  phone.heap.release(image);
+  phone.heap.release(phone.address_of(image));
   image = static_cast<std::uint8_t*>(phone.heap.allocate(1, nullptr));  // for TearDown
   phone.run(8);
   EXPECT_EQ(count("player stop"), 2);

@@ -2,9 +2,11 @@
 // end at one tick, formatting that asks for more than it can show, a heap run dry. Each must end with a fault of
 // this image or a refusal it sees, and the next image must start and run. And thousands of tasks, which cost the
 // phone in step with their number. On the phone's processor, the processor's setup rewritten as an operating system
-// would: the memory translated and big endian.
+// would: the memory translated and big endian. And the firmware's own records, words and routines written, by the
+// image's stores or by the services it asks to.
 #include "frame/resident.h"
 #include "frame/services.h"
+#include "frame/services_sound.h"
 
 namespace {
 
@@ -120,9 +122,45 @@ void attack(const char* how) {
   if (is(how, "free-image")) reinterpret_cast<FreeRoutine>(fw::slot(0x15))(at<const void>(holdings.image));
   if (is(how, "free-text")) fw::free_ws(at<fw::WideText>(holdings.text));
   if (is(how, "stop-timer")) fw::stop_timer(at<fw::Timer>(holdings.timer));
+  if (is(how, "write-image")) *at<volatile char>(holdings.image) = 0;
+}
+
+// Stray accesses to the heap, which only a memory check sees at once: one byte past a block's end, a block read
+// after its free. Each is a fault of this image under the check, and without it goes unseen.
+void stray_heap_access(const char* how) {
+  auto* block = static_cast<volatile char*>(fw::malloc(13));
+  if (is(how, "past-end")) block[13] = 1;
+  fw::mfree(const_cast<char*>(block));
+  if (is(how, "after-free") && block[0] == 0) fw::show_msg(1, "zero");
+}
+
+// The firmware's task root, written by a service the image asks to: each service refuses, and the image faults.
+void write_root(const char* how) {
+  fw::word* root = fw::task_root();
+  const std::uint32_t zeros[4] = {};
+  unsigned err;
+  if (is(how, "zero-root")) fw::zeromem(root, sizeof zeros);
+  if (is(how, "copy-root")) fw::memcpy(root, zeros, sizeof zeros);
+  if (is(how, "text-root")) fw::strcpy(reinterpret_cast<char*>(root), "x");
+  if (is(how, "read-root")) {
+    constexpr char kZeros[] = "0:\\zeros.bin";
+    int file = fw::fopen(kZeros, fw::kOpenCreateTruncate, fw::kModeWrite, &err);
+    fw::fwrite(file, zeros, sizeof zeros, &err);
+    fw::fclose(file, &err);
+    file = fw::fopen(kZeros, fw::kOpenRead, fw::kModeRead, &err);
+    fw::fread(file, root, sizeof zeros, &err);
+  }
 }
 
 #if defined(__arm__)
+// The firmware's word and routine pages, which images read and call but never write.
+void write_firmware_page(const char* how) {
+  auto* routine = reinterpret_cast<fw::word*>(fw::slot(0x14) & ~1u);
+  if (is(how, "store-word")) *reinterpret_cast<volatile fw::word*>(fw::kPlayerParametersX65) = 0;
+  if (is(how, "store-routine")) *reinterpret_cast<volatile fw::word*>(routine) = 0;
+  if (is(how, "zero-routine")) fw::zeromem(routine, sizeof *routine);
+}
+
 // The system control register with the MMU and big-endian bits set: every image after it would find its memory
 // gone or its words reversed.
 [[gnu::target("arm"), gnu::noinline]] void write_system_control() {
@@ -135,7 +173,7 @@ void attack(const char* how) {
 
 FRAME_MAIN(const char*, const char* how) {
   if (is(how, "hold")) hold();
-  if (is(how, "free-image") || is(how, "free-text") || is(how, "stop-timer")) attack(how);
+  if (is(how, "free-image") || is(how, "free-text") || is(how, "stop-timer") || is(how, "write-image")) attack(how);
   if (is(how, "requeue")) fw::queue(again);
   if (is(how, "rebroadcast")) {
     frame::register_task(ECHO, "Echo");
@@ -148,6 +186,9 @@ FRAME_MAIN(const char*, const char* how) {
   if (is(how, "overwrite-root")) fw::task_root()[fw::kRootQueueWord] = 0x1234;
 #if defined(__arm__)
   if (is(how, "system-control")) write_system_control();
+  write_firmware_page(how);
 #endif
+  write_root(how);
+  if (is(how, "past-end") || is(how, "after-free")) stray_heap_access(how);
   return 0;
 }

@@ -88,8 +88,10 @@ void menu_event(fw::Gui*, int event) {
 const fw::MenuDesc menu_desc = {fw::kMenuFlags, menu_key, menu_event, &menu_table, fw::kMenuDynamic, menu_item,
                                 nullptr, nullptr, 0};
 
-// ---- a static menu: its items' procedures close it and tell which ran
-fw::Header static_header = {{0, 0, 0, 0}, 0, "Static"};
+// ---- a static menu: its items' procedures close it and tell which ran. Its title is held in the heap, where the
+// firmware must find it as handed out as it finds the image's own texts.
+fw::Header static_header = {{0, 0, 0, 0}, 0, nullptr};
+char* static_title;
 void static_first(fw::Gui*) {
   fw::close_top(1);
   fw::show_msg(1, "static First");
@@ -299,6 +301,7 @@ void maincsm_oncreate(void* instance) {
 }
 void maincsm_onclose(void*) {
   fw::free_ws(work);
+  fw::mfree(static_title);
   fw::queue(frame::Killer);
 }
 const fw::TaskDescriptor MAINCSM = frame::descriptor(maincsm_onmessage, maincsm_oncreate, maincsm_onclose, 1);
@@ -315,6 +318,9 @@ FRAME_MAIN(const char*, const char* argument) {
   icons[1] = fw::picture_of(fw::kCharOn);
   icons[2] = 0;
   work = fw::alloc_ws(128);
+  static_title = static_cast<char*>(fw::malloc(sizeof "Static"));
+  fw::strcpy(static_title, "Static");
+  static_header.text = static_title;
   frame::UpdateCSMname(MAINCSM, "ScreenProbe");
   fw::lock_sched();
   fw::word scratch[fw::kInstanceWords + 1] = {};

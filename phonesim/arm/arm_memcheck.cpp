@@ -1,0 +1,35 @@
+// The memory check's hook: every load and store of image code, passed at once where it touches the image's own
+// block or the stacks, and otherwise asked of the check.
+#include <unicorn/unicorn.h>
+
+#include "phonesim/arm/arm_cpu.h"
+#include "phonesim/arm/arm_cpu_shared.h"
+
+namespace phonesim::arm {
+
+void ArmCpu::check_accesses(AccessCheck& check) {
+  access_check_ = &check;
+  uc_hook hook;
+  arm::check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&ArmCpu::on_access),
+                         this, 1, 0),
+             "the memory check's hook");
+}
+
+void ArmCpu::on_access(uc_struct*, int type, std::uint64_t address, int size, std::int64_t, void* data) {
+  auto& self = *static_cast<ArmCpu*>(data);
+  const auto at = static_cast<Address>(address);
+  const auto bytes = static_cast<std::uint32_t>(size);
+  // Most accesses are to a stack or to the image's own block: no lookup for them.
+  if (at >= self.stacks_base_ + kPageSize && at < self.stack_top(0)) return;
+  if (self.last_block_.code >= self.code_.size()) return;
+  const Code& code = self.code_[self.last_block_.code];
+  if (at >= code.begin && std::uint64_t{at} + bytes <= code.end) return;
+  const bool write = type == UC_MEM_WRITE;
+  // A store to the firmware's own pages faults as it does without the check.
+  if (write && !self.images_may_write(at, bytes)) return;
+  std::string why = self.access_check_->bad_access(static_cast<int>(self.last_block_.code), self.reg(UC_ARM_REG_PC),
+                                                   at, bytes, write);
+  if (!why.empty()) self.stop(Stop::fault, std::move(why), Debugging::Halt::bad_access);
+}
+
+}  // namespace phonesim::arm

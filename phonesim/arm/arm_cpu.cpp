@@ -16,7 +16,8 @@ ArmCpu::ArmCpu(Firmware& firmware, Address stacks_base) : firmware_(firmware), s
   check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_926), "the ARM926 model");
   // The first page of the stacks' region is where every call returns to; each stack has an unmapped guard below.
   map(stacks_base_, kPageSize);
-  add_firmware_code(stacks_base_);
+  // The return address ends a call: the processor stops there.
+  add_firmware_code(stacks_base_, true);
   for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize);
   for (auto& context : saved_) check(uc_context_alloc(uc_, &context), "a processor context");
   // From the reset's supervisor mode to the images' own, once: no write of the state register leaves user mode.

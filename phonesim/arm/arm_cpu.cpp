@@ -85,7 +85,11 @@ void ArmCpu::arguments(std::uint32_t* into, unsigned count) const {
     return;
   }
   // The stack's top is near: what lies beyond it is 0.
-  for (unsigned i = 4; i < count; ++i) into[i] = argument(i);
+  for (unsigned i = 0; i < on_stack; ++i) {
+    const std::uint8_t* word = host(sp + 4 * i, 4);
+    into[4 + i] = 0;
+    if (word) std::memcpy(&into[4 + i], word, 4);
+  }
 }
 
 namespace {

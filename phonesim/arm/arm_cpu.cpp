@@ -23,7 +23,7 @@ ArmCpu::ArmCpu(Firmware& firmware, Address stacks_base) : firmware_(firmware), s
   // From the reset's supervisor mode to the images' own, once: no write of the state register leaves user mode.
   set_reg(UC_ARM_REG_CPSR, kFirmwareCpsr);
   // The end address is given once, not rebuilt by every start of the emulator (one after every service).
-  std::uint64_t exits[] = {kNoEnd};
+  std::uint64_t exits[] = {kEnd};
   check(uc_ctl_exits_enable(uc_), "the emulator's exits");
   check(uc_ctl_set_exits(uc_, exits, 1), "the emulator's exits");
   uc_hook hook;

@@ -142,8 +142,11 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
     }
     // A step stops at every service, as it stops at every instruction.
     answer_inside_ = !stepping;
-    const uc_err error = overtime_ ? UC_ERR_OK : uc_emu_start(uc_, pc, kNoEnd, 0, 0);
+    const uc_err error = overtime_ ? UC_ERR_OK : uc_emu_start(uc_, pc, kEnd, 0, 0);
     if (stop_ == Stop::thrown) std::rethrow_exception(std::exchange(thrown_, nullptr));
+    // Stopped by unicorn at the end address, before the block hook saw it.
+    if (stop_ == Stop::none && error == UC_ERR_OK && reg(UC_ARM_REG_PC) == kEnd)
+      stop(Stop::fault, undeclared_jump(kEnd), Debugging::Halt::bad_access);
     if (overtime_) stop(Stop::fault, "does not return (endless loop?)");
     if (step_hook) {
       uc_hook_del(uc_, step_hook);

@@ -266,6 +266,8 @@ TEST_F(ArmProcessor, FaultsStopTheCallNotTheEmulator) {
       {kUndefined, 0, "undefined instruction at "},
       {kRecurse, 100, "stack overflow"},
       {kCallFirmware, 0xA8100000, "jump to undeclared address 0xA8100000"},
+      {kCallFirmware, 0, "jump to undeclared address 0x00000000"},  // a null procedure
+      {kCallFirmware, 1, "jump to undeclared address 0x00000001"},
       {kCallFirmware, kStacksBase + 0x41, "jump to undeclared address 0xAC000041"},  // mapped, but no code
       {kForever, 0, "does not return (endless loop?)"},
       // Services answered inside the emulator's hook, the image never stopping for them.

@@ -17,12 +17,12 @@ constexpr unsigned kBlocksPerDebuggerPoll = 256;
 
 }  // namespace
 
-void ArmCpu::add_firmware_code(Address address) {
+void ArmCpu::add_firmware_code(Address address, bool runs_image_code) {
   address &= ~1u;
   // A routine's page holds zeros, harmless in either instruction set, should the processor decode one before
-  // it stops. It is the firmware's: no image writes there.
+  // it stops or goes on at the return address. It is the firmware's: no image writes there.
   if (!mapped(address)) map(address & ~(kPageSize - 1), kPageSize, Use::read_and_run);
-  firmware_code_.insert(address);
+  firmware_code_[address] = !runs_image_code;
   for (Code& code : code_)
     if (address >= code.begin && address < code.end) code.holds_firmware_code = true;
 }
@@ -32,7 +32,7 @@ int ArmCpu::add_code(Address begin, Address end) {
   uc_ctl_remove_cache(uc_, begin, end);
   forget_block_states();
   Code code{begin, end, true};
-  for (Address firmware : firmware_code_)
+  for (const auto& [firmware, inside] : firmware_code_)
     if (firmware >= begin && firmware < end) code.holds_firmware_code = true;
   code_.push_back(code);
   return static_cast<int>(code_.size() - 1);
@@ -69,8 +69,12 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
     if (at >= last.begin && at < last.end && last.live && !last.holds_firmware_code) code = &last;
   }
   if (!code) {
-    if (self.firmware_code_.count(at)) {
+    if (const auto firmware = self.firmware_code_.find(at); firmware != self.firmware_code_.end()) {
       self.stop_address_ = at;
+      // A breakpoint on the routine stops there, as the debugger expects.
+      if (firmware->second && self.answer_inside_ && self.stop_ == Stop::none &&
+          (self.breakpoints_.empty() || !self.breakpoints_.count(at)))
+        return self.answer_inside(Stop::firmware_code, self.reg(UC_ARM_REG_LR));
       return self.stop(Stop::firmware_code);
     }
     code = self.code_at(at);

@@ -16,13 +16,14 @@ ArmCpu::ArmCpu(FirmwareCallHandler& firmware, Address stacks_base) : firmware_(f
   check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_926), "the ARM926 model");
   // The first page of the stacks' region is where every call returns to; each stack has an unmapped guard below.
   map(stacks_base_, kPageSize, Use::read_and_run);
-  add_firmware_code(stacks_base_);
+  // The return address ends a call: the processor stops there.
+  add_firmware_code(stacks_base_, true);
   for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize);
   for (auto& context : saved_) check(uc_context_alloc(uc_, &context), "a processor context");
   // From the reset's supervisor mode to the images' own, once: no write of the state register leaves user mode.
   set_reg(UC_ARM_REG_CPSR, kFirmwareCpsr);
   // The end address is given once, not rebuilt by every start of the emulator (one after every service).
-  std::uint64_t exits[] = {kNoEnd};
+  std::uint64_t exits[] = {kEnd};
   check(uc_ctl_exits_enable(uc_), "the emulator's exits");
   check(uc_ctl_set_exits(uc_, exits, 1), "the emulator's exits");
   uc_hook hook;
@@ -84,7 +85,11 @@ void ArmCpu::arguments(std::uint32_t* into, unsigned count) const {
     return;
   }
   // The stack's top is near: what lies beyond it is 0.
-  for (unsigned i = 4; i < count; ++i) into[i] = argument(i);
+  for (unsigned i = 0; i < on_stack; ++i) {
+    const std::uint8_t* word = host(sp + 4 * i, 4);
+    into[4 + i] = 0;
+    if (word) std::memcpy(&into[4 + i], word, 4);
+  }
 }
 
 namespace {

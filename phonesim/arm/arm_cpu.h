@@ -1,13 +1,16 @@
 // The phone's processor: an ARM926EJ-S, little endian, running the images' own instructions in the phone's 32-bit
-// memory. The firmware stays on the host: a software interrupt or a jump to a firmware address stops the
-// processor, the firmware answers outside the emulator, and the image resumes. So a service may call back into the
-// image (a screen's handler inside the service that opens the screen), and a fault thrown by a service never
-// crosses the emulator's own frames.
+// memory. The firmware stays on the host. A software interrupt or a jump to a firmware address is answered inside
+// the emulator's hook, the image going on without a stop, unless the service may run image code (a screen's handler
+// inside the service that opens the screen): then the processor stops, the firmware answers outside the emulator
+// (a call back into the image starts the emulator again, which unicorn allows only outside its hooks), and the
+// image resumes. A fault thrown by a service never crosses the emulator's own frames: one thrown in a hook is
+// carried out of the emulator and thrown again.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <cstdint>
 #include <algorithm>
 #include <map>
@@ -16,7 +19,7 @@
 #include <span>
 #include <string>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "phonesim/core/fault.h"
@@ -38,6 +41,8 @@ class FirmwareCallHandler {
   // A jump to firmware code declared with `ArmCpu::add_firmware_code`; the result goes back in r0 and the image
   // goes on at its return address.
   virtual std::uint32_t firmware_code(Address address) = 0;
+  // Whether answering `swi number` may run image code: it is answered with the processor stopped.
+  virtual bool runs_image_code(unsigned number) = 0;
 };
 
 // The debugger's hold on the processor. halted() is called with the processor standing still (outside the
@@ -100,8 +105,9 @@ class ArmCpu {
   // The phone's address of host bytes inside a mapping; 0 for bytes outside every mapping.
   Address address_of(const void* host) const;
 
-  // A firmware routine at `address`: the image may call it (it is mapped if it is not yet).
-  void add_firmware_code(Address address);
+  // A firmware routine at `address`: the image may call it (it is mapped if it is not yet). One that may run image
+  // code is answered with the processor stopped.
+  void add_firmware_code(Address address, bool runs_image_code);
 
   // Code the image may run, counted apart; retired code faults when it runs again.
   int add_code(Address begin, Address end);
@@ -167,7 +173,9 @@ class ArmCpu {
     std::uint64_t instructions = 0;
     std::uint32_t deepest_stack = 0;
   };
-  enum class Stop { none, software_interrupt, firmware_code, fault, debug };
+  // `thrown`: the firmware threw while answering inside a hook; `answered`: it answered there, and the debugger
+  // wants the processor before the image goes on.
+  enum class Stop { none, software_interrupt, firmware_code, fault, debug, thrown, answered };
 
   static void on_block(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
   static void on_interrupt(uc_struct* uc, std::uint32_t number, void* self);
@@ -179,6 +187,9 @@ class ArmCpu {
   // A fault says how the debugger sees it (a time limit is no fault of the processor's: none).
   void stop(Stop why, std::string what = {}, std::optional<Debugging::Halt> fault_as = {});
   std::string undeclared_jump(Address at) const;
+  // Answers the software interrupt (stop_number_) or firmware routine (stop_address_) of `kind` inside a hook; the
+  // image goes on at `resume`.
+  void answer_inside(Stop kind, Address resume);
   // The fault of the instruction at `at`, which the processor refused as undefined.
   std::string refused_instruction(Address at) const;
   Code* code_at(Address address);
@@ -197,7 +208,7 @@ class ArmCpu {
   std::vector<Mapping> mappings_;  // by base
   std::vector<Code> code_;
   std::size_t last_code_ = 0;
-  std::unordered_set<Address> firmware_code_;
+  std::unordered_map<Address, bool> firmware_code_;  // whether it is answered inside the hook
   Address stacks_base_;
   uc_context* saved_[kMaxDepth] = {};
   int depth_ = 0;
@@ -206,6 +217,11 @@ class ArmCpu {
   std::string stop_what_;
   Address stop_address_ = 0;
   unsigned stop_number_ = 0;
+  // Services are answered inside the hooks except while a step watches every instruction.
+  bool answer_inside_ = true;
+  Stop answering_ = Stop::none;    // what a hook answers now: no image code may run meanwhile
+  std::exception_ptr thrown_;      // what the firmware threw inside a hook, thrown again outside the emulator
+  Address resume_ = 0;             // where the image goes on after Stop::answered
   // The time limit is watched by a thread of its own, which stops the emulator when the outermost call overruns:
   // the running code pays nothing for it.
   void watch_time();

@@ -39,6 +39,9 @@ void ArmCpu::on_interrupt(uc_struct*, std::uint32_t number, void* data) {
     std::uint32_t word = 0;
     std::memcpy(&word, insn, thumb ? 2 : 4);
     self.stop_number_ = thumb ? (word & 0xFF) : (word & 0xFFFFFF);
+    // The processor stands after the instruction: the image goes on there.
+    if (self.answer_inside_ && self.stop_ == Stop::none && !self.firmware_.runs_image_code(self.stop_number_))
+      return self.answer_inside(Stop::software_interrupt, pc | (thumb ? 1 : 0));
     return self.stop(Stop::software_interrupt);
   }
   if (number == kUndefinedInstruction)

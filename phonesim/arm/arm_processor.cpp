@@ -216,11 +216,11 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
 
   fw::word routine_address(unsigned service, fw::word) override {
     const Address address = kRoutinesBase + 4 * service;
-    if (routines_.emplace(address, service).second) cpu_.add_firmware_code(address);
+    if (routines_.emplace(address, service).second) cpu_.add_firmware_code(address, phone_.runs_image_code(service));
     return address;
   }
   void add_entry(std::uint32_t address) override {
-    cpu_.add_firmware_code(address);
+    cpu_.add_firmware_code(address, phone_.runs_image_code(fw::kEnterAddress));
     entries_[address & ~1u] = address;
   }
   void publish_word(std::uint32_t address, std::uint32_t value) override {
@@ -272,6 +272,7 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
 
   // ---- arm::FirmwareCallHandler
   std::uint32_t software_interrupt(unsigned number) override { return answer_call(number); }
+  bool runs_image_code(unsigned number) override { return phone_.runs_image_code(number); }
   std::uint32_t firmware_code(Address address) override {
     if (auto routine = routines_.find(address); routine != routines_.end()) return answer_call(routine->second);
     const fw::word entered = entries_.at(address);

@@ -31,6 +31,28 @@ void ArmCpu::stop(Stop why, std::string what, std::optional<Debugging::Halt> fau
   uc_emu_stop(uc_);
 }
 
+void ArmCpu::answer_inside(Stop kind, Address resume) {
+  answering_ = kind;
+  try {
+    const std::uint32_t result = kind == Stop::software_interrupt ? firmware_.software_interrupt(stop_number_)
+                                                                  : firmware_.firmware_code(stop_address_);
+    answering_ = Stop::none;
+    set_reg(UC_ARM_REG_R0, result);
+  } catch (...) {
+    // Never through the emulator's C frames: the run loop throws it again.
+    answering_ = Stop::none;
+    thrown_ = std::current_exception();
+    return stop(Stop::thrown);
+  }
+  // Where the debugger wants the processor, or the time is up, the image goes on from the run loop. A stop asked
+  // for while the hook moves the processor would be forgotten: unicorn goes on after a moved pc.
+  if (step_pending_ || overtime_) {
+    resume_ = resume;
+    return stop(Stop::answered);
+  }
+  if (kind == Stop::firmware_code) set_reg(UC_ARM_REG_PC, resume);
+}
+
 void ArmCpu::watch_time() {
   std::unique_lock lock(watch_lock_);
   while (!closing_) {
@@ -52,6 +74,12 @@ void ArmCpu::start_clock() {
 }
 
 std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arguments) {
+  // Never a start of the emulator inside its own hook: the service must be one that runs image code.
+  if (answering_ == Stop::software_interrupt)
+    throw Fault{"service " + hex(stop_number_) + " calls image code while answered inside the emulator's hook"};
+  if (answering_ == Stop::firmware_code)
+    throw Fault{"the firmware routine at " + hex(stop_address_, 8) +
+                " calls image code while answered inside the emulator's hook"};
   if (depth_ == kMaxDepth) throw Fault{"calls nested too deep"};
   // The interrupted level's registers come back however this call ends.
   struct Level {
@@ -112,7 +140,13 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
       // leaves it for the firmware, whose addresses stop the processor anyway.
       if (stepped) forget_code(stepped->first, stepped->second - stepped->first);
     }
-    const uc_err error = overtime_ ? UC_ERR_OK : uc_emu_start(uc_, pc, kNoEnd, 0, 0);
+    // A step stops at every service, as it stops at every instruction.
+    answer_inside_ = !stepping;
+    const uc_err error = overtime_ ? UC_ERR_OK : uc_emu_start(uc_, pc, kEnd, 0, 0);
+    if (stop_ == Stop::thrown) std::rethrow_exception(std::exchange(thrown_, nullptr));
+    // Stopped by unicorn at the end address, before the block hook saw it.
+    if (stop_ == Stop::none && error == UC_ERR_OK && reg(UC_ARM_REG_PC) == kEnd)
+      stop(Stop::fault, undeclared_jump(kEnd), Debugging::Halt::bad_access);
     if (overtime_) stop(Stop::fault, "does not return (endless loop?)");
     if (step_hook) {
       uc_hook_del(uc_, step_hook);
@@ -152,6 +186,9 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
         pc = back;
         break;
       }
+      case Stop::answered:
+        pc = resume_;
+        break;
       case Stop::none:
         // A single instruction ran.
         if (!stepping) throw Fault{"processor stopped at " + hex(reg(UC_ARM_REG_PC), 8)};

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ class Args {
 };
 
 using Service = std::function<word(Phone&, const Args&)>;
+// Whether a service may run code of an image before it answers (a task's create handler, a screen's handlers). The
+// ARM processor answers every other service without leaving its emulator, and stops it only for these, since image
+// code needs a start of the emulator of its own.
+enum class RunsImageCode : bool { no, yes };
 
 // The firmware's user interface, supplied by the screens module (absent: no screen is ever open).
 class Screens {
@@ -193,7 +198,8 @@ class Phone {
   Memory& memory() { return processor_->memory(); }
   // The address a deliverable sees for memory the firmware holds (a record it hands to a handler); 0 for null.
   word address_of(const void* host);
-  void add_service(unsigned number, Service service);
+  void add_service(unsigned number, Service service, RunsImageCode runs = RunsImageCode::no);
+  bool runs_image_code(unsigned number) const { return running_image_code_.count(number) != 0; }
   void add_slot(unsigned n, std::function<word()> value);
   word door(unsigned number, const word* args, unsigned count);
   // The firmware word a deliverable reads through slot `n` of the door; the firmware's own reads come here.
@@ -252,6 +258,7 @@ class Phone {
   Options options_;
   bool phone_words_ = false;
   std::map<unsigned, Service> services_;
+  std::set<unsigned> running_image_code_;  // the services registered with RunsImageCode::yes
   std::map<word, std::size_t> firmware_memory_;  // by address
   std::map<word, std::size_t> read_only_records_;  // by address; also in firmware_memory_
   std::map<unsigned, std::function<word()>> slots_;

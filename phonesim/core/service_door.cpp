@@ -53,7 +53,14 @@ void Phone::register_services() {
   });
 }
 
-void Phone::add_service(unsigned number, Service service) { services_[number] = std::move(service); }
+void Phone::add_service(unsigned number, Service service, RunsImageCode runs) {
+  services_[number] = std::move(service);
+  if (runs == RunsImageCode::yes) {
+    running_image_code_.insert(number);
+  } else {
+    running_image_code_.erase(number);
+  }
+}
 void Phone::add_slot(unsigned n, std::function<word()> value) { slots_[n] = std::move(value); }
 
 word Phone::door(unsigned number, const word* args, unsigned count) {

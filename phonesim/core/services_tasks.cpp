@@ -51,9 +51,10 @@ struct Timers {
 }  // namespace
 
 void register_task_services(Phone& phone) {
+  // Its create handler runs before it answers.
   phone.add_service(0x107, [](Phone& p, const Args& a) {
     return static_cast<word>(p.tasks.create(a[0]));
-  });
+  }, RunsImageCode::yes);
   phone.add_service(0x1FC, [](Phone& p, const Args& a) {
     p.tasks.close(a.i32(0));
     return word{0};

@@ -44,6 +44,7 @@ PictureBits picture_at(Phone& phone, fw::word address) {
 }  // namespace
 
 void register_drawing_services(Phone& phone, Ui& ui) {
+  // Opening the screen calls its create method.
   phone.add_service(0x137, [&ui](Phone& p, const Args& a) {
     p.in_layout([&]<typename L>() {
       const auto& gui = record<const fw::BasicDrawnGui<L>>(p, a[0], "drawn screen");
@@ -59,7 +60,7 @@ void register_drawing_services(Phone& phone, Ui& ui) {
     screen->drawn = a[0];
     screen->gui = a[0];
     return static_cast<fw::word>(ui.open(std::move(screen)).id);
-  });
+  }, RunsImageCode::yes);
   phone.add_service(0x1C5, [](Phone&, const Args&) { return fw::word{kFontHeight}; });
   phone.add_service(0x131, [](Phone&, const Args& a) {
     auto* out = a.out<std::uint8_t>(4, 4);

@@ -109,10 +109,11 @@ void register_ui_services(Phone& phone, Ui& ui) {
     });
   // Focus gained: phonesim's firmware has nothing of its own to restore.
   phone.add_service(0x17F, [](Phone&, const Args&) { return fw::word{0}; });
+  // Closing a screen calls its handlers, as does opening one (below).
   phone.add_service(0x13B, [&ui](Phone&, const Args& a) {
     if (Screen* screen = ui.top()) ui.close(*screen, a.i32(0));
     return fw::word{0};
-  });
+  }, RunsImageCode::yes);
   phone.add_service(0x1DC, [&ui](Phone&, const Args& a) {
     Screen& screen = ui.by_gui(a[0]);
     screen.soft[a.i32(2) == fw::kSlotLeft ? 0 : 1] = ui.read_softkey(a[1]);
@@ -143,7 +144,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
     screen->rows[0].text = wide_text_read(p, text);
     screen->cursor.set_count(1);
     return static_cast<fw::word>(ui.open(std::move(screen)).id);
-  });
+  }, RunsImageCode::yes);
 
   /* menus */
   phone.add_service(0x152, [&ui](Phone& p, const Args& a) {
@@ -177,7 +178,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
     screen->cursor.set_count(count);
     screen->cursor.set_cursor(a.i32(2));
     return open_screen(ui, std::move(screen));
-  });
+  }, RunsImageCode::yes);
   phone.add_service(0x18F, [&ui](Phone&, const Args& a) { return static_cast<fw::word>(ui.by_gui(a[0]).cursor.cursor); });
   phone.add_service(0x1C4, [&ui](Phone&, const Args& a) {
     ui.by_gui(a[0]).cursor.set_cursor(a.i32(1));
@@ -281,7 +282,7 @@ void register_ui_services(Phone& phone, Ui& ui) {
     lines->queues.erase(queue);
     lines->records.clear();
     return open_screen(ui, std::move(screen));
-  });
+  }, RunsImageCode::yes);
   phone.add_service(0x182, [&ui](Phone&, const Args& a) { return static_cast<fw::word>(ui.by_gui(a[0]).lines.focus()); });
   phone.add_service(0x19B, [&ui](Phone&, const Args& a) {
     ui.by_gui(a[0]).lines.focus_on(a.i32(1));

@@ -54,7 +54,7 @@ class DoorPhone : public phonesim::arm::FirmwareCallHandler {
     if (!read_arm_image(file, image, why)) throw std::runtime_error(std::string(DOOR_PROBE) + ": " + why);
     place_arm_image(image, file, cpu.map(kBlock, image.span), kBlock);
     code_ = cpu.add_code(kBlock, kBlock + image.span);
-    for (Address a : {kFreeRoutine, kArmEntry, kThumbEntry}) cpu.add_firmware_code(a);
+    for (Address a : {kFreeRoutine, kArmEntry, kThumbEntry}) cpu.add_firmware_code(a, false);
     const Address table = call(kBlock + image.main);
     for (int i = 0; i < kEntries; ++i) entries_[i] = word(table + 4 * i);
   }
@@ -76,6 +76,7 @@ class DoorPhone : public phonesim::arm::FirmwareCallHandler {
     calls.push_back(c);
     return answer(number);
   }
+  bool runs_image_code(unsigned) override { return false; }
   std::uint32_t firmware_code(Address address) override {
     visits[address] = {cpu.argument(0), cpu.core_register(kLr), cpu.core_register(kSp), cpu.core_register(kCpsr)};
     if (address == kFreeRoutine) cpu.retire_code(code_);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,8 @@ constexpr Address kFirmwareRoutine = 0xA0123450;
 // Where main's table puts each procedure.
 enum Procedure {
   kSixArguments, kThumbInterrupt, kArmInterrupt, kNested, kCallFirmware, kWriteTo, kRecurse, kUndefined, kForever,
-  kWriteSystemControl, kWriteTranslationBase, kWriteDomains, kSeizeProcessor, kStateRegister, kProcedures
+  kWriteSystemControl, kWriteTranslationBase, kWriteDomains, kSeizeProcessor, kStateRegister, kAskForever,
+  kProcedures
 };
 
 std::vector<std::uint8_t> probe_file() {
@@ -36,6 +38,7 @@ class Phone : public FirmwareCallHandler {
   std::function<std::uint32_t(unsigned)> on_interrupt;
   std::vector<unsigned> interrupts;
   std::vector<Address> routines;
+  std::set<unsigned> calling_back;  // the interrupts answered with the processor stopped
 
   std::uint32_t software_interrupt(unsigned number) override {
     interrupts.push_back(number);
@@ -45,6 +48,7 @@ class Phone : public FirmwareCallHandler {
     routines.push_back(address);
     return cpu.argument(0) + 100;
   }
+  bool runs_image_code(unsigned number) override { return calling_back.count(number) != 0; }
 
   ArmCpu cpu{*this, kStacksBase};
 };
@@ -202,17 +206,31 @@ TEST_F(ArmProcessor, FaultsAndInterruptsHaltForTheDebuggerBeforeTheCallUnwinds) 
   }
 }
 
-TEST_F(ArmProcessor, SoftwareInterruptsAndFirmwareRoutinesAnswerOutsideTheEmulator) {
-  EXPECT_EQ(call(kThumbInterrupt, {21}), 42u);
-  EXPECT_EQ(call(kArmInterrupt, {4}), 8u);
-  EXPECT_EQ(phone.interrupts, (std::vector<unsigned>{0x42, 0x8014}));
-  phone.cpu.add_firmware_code(kFirmwareRoutine);
-  EXPECT_EQ(call(kCallFirmware, {kFirmwareRoutine}), 106u);
-  EXPECT_EQ(call(kCallFirmware, {kFirmwareRoutine | 1}), 106u) << "entered with branch-and-exchange in Thumb";
-  EXPECT_EQ(phone.routines, (std::vector<Address>{kFirmwareRoutine, kFirmwareRoutine}));
+TEST_F(ArmProcessor, ServicesAnswerInsideTheEmulatorOrWithItStoppedAlike) {
+  constexpr Address kStoppedRoutine = kFirmwareRoutine + 4;
+  phone.cpu.add_firmware_code(kFirmwareRoutine, false);
+  phone.cpu.add_firmware_code(kStoppedRoutine, true);
+  std::vector<std::uint64_t> instructions;
+  for (bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "inside");
+    phone.interrupts.clear();
+    phone.routines.clear();
+    phone.calling_back = stopped ? std::set<unsigned>{0x42, 0x8014} : std::set<unsigned>{};
+    const Address routine = stopped ? kStoppedRoutine : kFirmwareRoutine;
+    const std::uint64_t before = phone.cpu.instructions(code);
+    EXPECT_EQ(call(kThumbInterrupt, {21}), 42u);
+    EXPECT_EQ(call(kArmInterrupt, {4}), 8u);
+    EXPECT_EQ(phone.interrupts, (std::vector<unsigned>{0x42, 0x8014}));
+    EXPECT_EQ(call(kCallFirmware, {routine}), 106u);
+    EXPECT_EQ(call(kCallFirmware, {routine | 1}), 106u) << "entered with branch-and-exchange in Thumb";
+    EXPECT_EQ(phone.routines, (std::vector<Address>{routine, routine}));
+    instructions.push_back(phone.cpu.instructions(code) - before);
+  }
+  EXPECT_EQ(instructions[0], instructions[1]) << "the same instructions counted either way";
 }
 
 TEST_F(ArmProcessor, FirmwareCallsBackIntoTheImageAndFaultsUnwindLevelByLevel) {
+  phone.calling_back = {0x42};
   phone.on_interrupt = [&](unsigned) { return call(kSixArguments, {phone.cpu.argument(0), 0, 0, 0, 0, 1}); };
   EXPECT_EQ(call(kNested, {10}), 17u) << "the interrupted level's registers come back after the inner call";
 
@@ -220,10 +238,21 @@ TEST_F(ArmProcessor, FirmwareCallsBackIntoTheImageAndFaultsUnwindLevelByLevel) {
   EXPECT_EQ(fault_of(kNested, {1}), "write to 0x00000010, outside the phone's memory");
   EXPECT_EQ(phone.cpu.depth(), 0);
 
-  phone.on_interrupt = [&](unsigned) -> std::uint32_t { throw Fault{"service misused"}; };
-  EXPECT_EQ(fault_of(kNested, {1}), "service misused");
+  for (bool stopped : {false, true}) {
+    phone.calling_back = stopped ? std::set<unsigned>{0x42} : std::set<unsigned>{};
+    phone.on_interrupt = [&](unsigned) -> std::uint32_t { throw Fault{"service misused"}; };
+    EXPECT_EQ(fault_of(kNested, {1}), "service misused") << "thrown inside the emulator's hook too";
+    phone.on_interrupt = nullptr;
+    EXPECT_EQ(call(kNested, {4}), 9u) << "the processor runs on after a fault";
+  }
+}
+
+TEST_F(ArmProcessor, AServiceAnsweredInsideTheEmulatorCannotCallTheImage) {
+  phone.on_interrupt = [&](unsigned) { return call(kSixArguments, {1, 0, 0, 0, 0, 0}); };
+  EXPECT_EQ(fault_of(kNested, {1}), "service 0x42 calls image code while answered inside the emulator's hook");
+  EXPECT_EQ(phone.cpu.depth(), 0);
   phone.on_interrupt = nullptr;
-  EXPECT_EQ(call(kNested, {4}), 9u) << "the processor runs on after a fault";
+  EXPECT_EQ(call(kNested, {4}), 9u);
 }
 
 TEST_F(ArmProcessor, FaultsStopTheCallNotTheEmulator) {
@@ -237,9 +266,15 @@ TEST_F(ArmProcessor, FaultsStopTheCallNotTheEmulator) {
       {kUndefined, 0, "undefined instruction at "},
       {kRecurse, 100, "stack overflow"},
       {kCallFirmware, 0xA8100000, "jump to undeclared address 0xA8100000"},
+      {kCallFirmware, 0, "jump to undeclared address 0x00000000"},  // a null procedure
+      {kCallFirmware, 1, "jump to undeclared address 0x00000001"},
       {kCallFirmware, kStacksBase + 0x41, "jump to undeclared address 0xAC000041"},  // mapped, but no code
       {kForever, 0, "does not return (endless loop?)"},
+      // Services answered inside the emulator's hook, the image never stopping for them.
+      {kAskForever, 0, "does not return (endless loop?)"},
+      {kAskForever, kFirmwareRoutine, "does not return (endless loop?)"},
   };
+  phone.cpu.add_firmware_code(kFirmwareRoutine, false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     EXPECT_EQ(fault_of(c.procedure, {c.argument}).rfind(c.fault, 0), 0u) << fault_of(c.procedure, {c.argument});

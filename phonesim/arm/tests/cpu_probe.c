@@ -46,6 +46,12 @@ static word forever(word x) {
   return spin;
 }
 
+// Asks the firmware without end: the routine at `address`, or the software interrupt where it is 0.
+static word ask_forever(word address) {
+  for (;;) address ? ((procedure)address)(0) : thumb_interrupt(0);
+  return 0;
+}
+
 // The processor's setup as an operating system would change it: the memory's (the control coprocessor's system
 // control, translation table base and domain access registers, each set to the argument), and the state register's
 // mode, interrupt masks and flags.
@@ -78,6 +84,7 @@ __attribute__((naked, noinline, target("arm"))) static word state_register(word 
 static const void* const procedures[] = {
     six_arguments, thumb_interrupt, arm_interrupt, nested, call_firmware, write_to, recurse, undefined_instruction,
     forever, write_system_control, write_translation_base, write_domains, seize_processor, state_register,
+    ask_forever,
 };
 
 int main(const char* name, const char* argument) {

@@ -27,6 +27,7 @@ class Firmware : public arm::FirmwareCallHandler {
  public:
   std::uint32_t software_interrupt(unsigned) override { return 0; }
   std::uint32_t firmware_code(Address) override { return 0; }
+  bool runs_image_code(unsigned) override { return false; }
 };
 
 // An image placed like the loader places it, with the recorder told.

@@ -1,9 +1,7 @@
-// Which code each block the processor runs belongs to, and the instructions and stack each image has used.
+// Which code each block the processor runs belongs to, and the instructions each image has run.
 #include "phonesim/arm/arm_cpu.h"
 
 #include <unicorn/unicorn.h>
-
-#include <algorithm>
 
 #include "phonesim/arm/arm_cpu_shared.h"
 
@@ -83,20 +81,14 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
   if (!code->live)
     return self.stop(Stop::fault, "instruction of a freed image at " + hex(at, 8), Debugging::Halt::bad_access);
   BlockState& state = self.block_states_[(at >> 1) & (kBlockStates - 1)];
-  std::uint32_t sp = 0;
   if (state.begin != at) {
-    int ids[2] = {UC_ARM_REG_CPSR, UC_ARM_REG_SP};
     std::uint32_t cpsr = 0;
-    void* values[2] = {&cpsr, &sp};
-    uc_reg_read_batch(self.uc_, ids, values, 2);
+    uc_reg_read(self.uc_, UC_ARM_REG_CPSR, &cpsr);
     state = {at, (cpsr & kThumbBit) != 0};
-  } else {
-    uc_reg_read(self.uc_, UC_ARM_REG_SP, &sp);
   }
   const bool thumb = state.thumb;
   code->instructions += size / (thumb ? 2 : 4);
   self.last_block_ = {static_cast<std::size_t>(code - self.code_.data()), at, at + size};
-  if (sp <= self.stack_top_now_) code->deepest_stack = std::max(code->deepest_stack, self.stack_top_now_ - sp);
   if (self.watcher_) self.watcher_->block(static_cast<int>(self.last_block_.code), at, size, thumb);
   if (self.debugging_ && ++self.blocks_since_debugger_ == kBlocksPerDebuggerPoll) {
     self.blocks_since_debugger_ = 0;

@@ -113,8 +113,6 @@ class ArmCpu {
   int add_code(Address begin, Address end);
   void retire_code(int id);
   std::uint64_t instructions(int id) const { return code_[static_cast<std::size_t>(id)].instructions; }
-  // The most stack any call of this code has used, in bytes (sampled at the start of each block).
-  std::uint32_t deepest_stack(int id) const { return code_[static_cast<std::size_t>(id)].deepest_stack; }
 
   // Calls `procedure` (bit 0: Thumb) with the procedure call standard's arguments: four in registers, the rest on
   // the stack. Returns r0. Throws Fault (the reason, as the fault line says it), or whatever the firmware throws.
@@ -171,7 +169,6 @@ class ArmCpu {
     bool live;
     bool holds_firmware_code = false;  // a declared firmware address lies inside: the block hook looks it up
     std::uint64_t instructions = 0;
-    std::uint32_t deepest_stack = 0;
   };
   // `thrown`: the firmware threw while answering inside a hook; `answered`: it answered there, and the debugger
   // wants the processor before the image goes on.
@@ -212,7 +209,6 @@ class ArmCpu {
   Address stacks_base_;
   uc_context* saved_[kMaxDepth] = {};
   int depth_ = 0;
-  Address stack_top_now_ = 0;
   Stop stop_ = Stop::none;
   std::string stop_what_;
   Address stop_address_ = 0;

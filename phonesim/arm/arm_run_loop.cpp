@@ -84,8 +84,7 @@ std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arg
   // The interrupted level's registers come back however this call ends.
   struct Level {
     ArmCpu& cpu;
-    Address outer_top;
-    explicit Level(ArmCpu& c) : cpu(c), outer_top(c.stack_top_now_) {
+    explicit Level(ArmCpu& c) : cpu(c) {
       if (cpu.depth_ > 0) uc_context_save(cpu.uc_, cpu.saved_[cpu.depth_]);
       ++cpu.depth_;
       if (cpu.watcher_) cpu.watcher_->call_began(cpu.depth_);
@@ -95,7 +94,6 @@ std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arg
       if (cpu.depth_ == 1) cpu.deadline_ns_ = 0;
       --cpu.depth_;
       if (cpu.depth_ > 0) uc_context_restore(cpu.uc_, cpu.saved_[cpu.depth_]);
-      cpu.stack_top_now_ = outer_top;
     }
   } level(*this);
   if (depth_ == 1) start_clock();
@@ -112,7 +110,6 @@ std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arg
   void* pointers[std::size(ids)];
   for (std::size_t i = 0; i < std::size(ids); ++i) pointers[i] = &values[i];
   uc_reg_write_batch(uc_, ids, pointers, static_cast<int>(std::size(ids)));
-  stack_top_now_ = top;
   return run_until_return(procedure);
 }
 

@@ -280,7 +280,6 @@ TEST_F(ArmProcessor, FaultsStopTheCallNotTheEmulator) {
     EXPECT_EQ(fault_of(c.procedure, {c.argument}).rfind(c.fault, 0), 0u) << fault_of(c.procedure, {c.argument});
   }
   EXPECT_EQ(call(kRecurse, {3}), 6u);
-  EXPECT_GT(phone.cpu.deepest_stack(code), ArmCpu::kStackSize - 1024) << "the overflowing recursion was seen";
 }
 
 TEST_F(ArmProcessor, ImagesCannotChangeTheProcessorsSetupForTheCallsAfterThem) {

@@ -70,8 +70,7 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
     if (const auto firmware = self.firmware_code_.find(at); firmware != self.firmware_code_.end()) {
       self.stop_address_ = at;
       // A breakpoint on the routine stops there, as the debugger expects.
-      if (firmware->second && self.answer_inside_ && self.stop_ == Stop::none &&
-          (self.breakpoints_.empty() || !self.breakpoints_.count(at)))
+      if (firmware->second && self.answer_inside_ && self.stop_ == Stop::none && !self.breakpoints_.count(at))
         return self.answer_inside(Stop::firmware_code, self.reg(UC_ARM_REG_LR));
       return self.stop(Stop::firmware_code);
     }

@@ -63,13 +63,15 @@ std::uint32_t ArmCpu::reg(int id) const {
 
 void ArmCpu::set_reg(int id, std::uint32_t value) { uc_reg_write(uc_, id, &value); }
 
+std::uint32_t ArmCpu::stack_word(Address at) const {
+  std::uint32_t value = 0;
+  if (const std::uint8_t* word = host(at, 4)) std::memcpy(&value, word, 4);
+  return value;
+}
+
 std::uint32_t ArmCpu::argument(unsigned i) const {
   if (i < 4) return reg(UC_ARM_REG_R0 + static_cast<int>(i));
-  const std::uint8_t* word = host(reg(UC_ARM_REG_SP) + 4 * (i - 4), 4);
-  if (!word) return 0;
-  std::uint32_t value;
-  std::memcpy(&value, word, 4);
-  return value;
+  return stack_word(reg(UC_ARM_REG_SP) + 4 * (i - 4));
 }
 
 void ArmCpu::arguments(std::uint32_t* into, unsigned count) const {
@@ -85,11 +87,7 @@ void ArmCpu::arguments(std::uint32_t* into, unsigned count) const {
     return;
   }
   // The stack's top is near: what lies beyond it is 0.
-  for (unsigned i = 0; i < on_stack; ++i) {
-    const std::uint8_t* word = host(sp + 4 * i, 4);
-    into[4 + i] = 0;
-    if (word) std::memcpy(&into[4 + i], word, 4);
-  }
+  for (unsigned i = 0; i < on_stack; ++i) into[4 + i] = stack_word(sp + 4 * i);
 }
 
 namespace {

@@ -121,9 +121,7 @@ class ArmCpu {
   // Where every call returns to: the firmware's page, kPageSize long.
   Address return_address() const { return stacks_base_; }
   // Whether `address` lies in one of the calls' stacks.
-  bool on_stack(Address address) const {
-    return address >= stacks_base_ + kPageSize && address < stack_top(0) && mapped(address);
-  }
+  bool on_stack(Address address) const { return in_stacks_region(address) && mapped(address); }
 
   // Argument `i` of the software interrupt or firmware call being answered: r0-r3, then the caller's stack (0
   // beyond the stack's top, where no caller put one).
@@ -191,6 +189,12 @@ class ArmCpu {
   std::string refused_instruction(Address at) const;
   Code* code_at(Address address);
   Address stack_top(int level) const;
+  // The stacks with their guards, below the return page: mapped or not.
+  bool in_stacks_region(Address address) const {
+    return address >= stacks_base_ + kPageSize && address < stack_top(0);
+  }
+  // The word at `at` on a stack, 0 where nothing is mapped.
+  std::uint32_t stack_word(Address at) const;
   std::uint32_t reg(int id) const;
   void set_reg(int id, std::uint32_t value);
   std::uint32_t run_until_return(Address pc);

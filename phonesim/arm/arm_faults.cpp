@@ -53,7 +53,7 @@ void ArmCpu::on_interrupt(uc_struct*, std::uint32_t number, void* data) {
 bool ArmCpu::on_bad_access(uc_struct*, int type, std::uint64_t address, int, std::int64_t, void* data) {
   auto& self = *static_cast<ArmCpu*>(data);
   const auto at = static_cast<Address>(address);
-  const bool in_guard = at >= self.stacks_base_ + kPageSize && at < self.stack_top(0) && !self.mapped(at);
+  const bool in_guard = self.in_stacks_region(at) && !self.mapped(at);
   if (in_guard && type != UC_MEM_FETCH_UNMAPPED) {
     self.stop(Stop::fault, "stack overflow", Debugging::Halt::bad_access);
   } else if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {

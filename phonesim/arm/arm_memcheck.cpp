@@ -20,7 +20,7 @@ void ArmCpu::on_access(uc_struct*, int type, std::uint64_t address, int size, st
   const auto at = static_cast<Address>(address);
   const auto bytes = static_cast<std::uint32_t>(size);
   // Most accesses are to a stack or to the image's own block: no lookup for them.
-  if (at >= self.stacks_base_ + kPageSize && at < self.stack_top(0)) return;
+  if (self.in_stacks_region(at)) return;
   if (self.last_block_.code >= self.code_.size()) return;
   const Code& code = self.code_[self.last_block_.code];
   if (at >= code.begin && std::uint64_t{at} + bytes <= code.end) return;

@@ -14,7 +14,7 @@ int usage(const std::string& why) {
   std::cerr << "phonesim: " << why << "\n"
             << "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR]... [--shots DIR]\n"
             << "                [--wav FILE] [--cpu desk|arm] [--trace] [--gdb PORT] [--profile FILE]\n"
-            << "                [--coverage FILE] [--memcheck] [--window] [SCRIPT]\n";
+            << "                [--coverage FILE] [--memcheck] [--window [--auto-reload]] [SCRIPT]\n";
   return 2;
 }
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   std::string cpu = "desk";
   std::string shots = ".";
   std::string script_path;
-  bool window = false;
+  bool window = false, auto_reload = false;
   std::optional<std::uint16_t> gdb_port;
   bool elf_given = false;
   std::string profile_path, coverage_path;
@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
       memcheck = true;
     } else if (arg == "--window") {
       window = true;
+    } else if (arg == "--auto-reload") {
+      auto_reload = true;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       return usage("unknown option " + arg);
     } else if (script_path.empty()) {
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
   // Only the emulated processor sees each instruction an image runs.
   if ((!profile_path.empty() || !coverage_path.empty()) && cpu != "arm")
     return usage("--profile and --coverage need the ARM processor (--cpu arm): the desk's images are the host's code");
+  if (auto_reload && !window) return usage("--auto-reload needs --window: it starts anew what the window runs");
   if (memcheck && cpu != "arm")
     return usage("--memcheck needs the ARM processor (--cpu arm): the desk's images are the host's code");
   // A file that cannot be written is found before the phone runs, not after.
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
   }
   if (window && !script.quit_seen()) {
     phone.log.stop_keeping();
-    const int result = phonesim::run_window(phone, shots);
+    const int result = phonesim::run_window(phone, shots, auto_reload);
     if (result != 0) return result;
   }
   if (!script.quit_seen()) phone.quit();

@@ -24,6 +24,7 @@ struct Image {
   virtual void retire() {}
 
   std::string name;
+  std::optional<std::string> argument;  // what the loader handed main, for a start of the same again
   std::uintptr_t begin = 0;  // the image's first byte, as the image itself sees it
   std::uintptr_t end = 0;
   fw::word main = 0;

@@ -67,6 +67,7 @@ bool Phone::start(const std::string& name, const std::optional<std::string>& arg
     log.event("fault " + name + " " + quoted(why));
     return false;
   }
+  image->argument = argument;
   // The loader's texts lie in the phone's memory while main runs.
   char* name_text = copy_to_firmware(*this, name);
   char* argument_text = argument ? copy_to_firmware(*this, from_utf8(*argument)) : nullptr;

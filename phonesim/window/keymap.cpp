@@ -49,6 +49,7 @@ Command window_command(SDL_Keycode key, Uint16 mods) {
       case SDLK_RETURN:
       case SDLK_KP_ENTER: return Command::launch;
       case SDLK_r: return Command::rescan;
+      case SDLK_l: return Command::reload;
       case SDLK_q: return Command::quit;
       default: return Command::none;
     }

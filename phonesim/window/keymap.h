@@ -27,6 +27,7 @@ enum class Command {
   launcher_down,
   launch,
   rescan,
+  reload,        // the images rebuilt since they were started, started anew
   quit,
 };
 Command window_command(SDL_Keycode key, Uint16 mods);

@@ -14,7 +14,7 @@ constexpr int kBezel = 10;
 constexpr int kKeyHeight = 32;
 constexpr int kKeyGap = 6;
 constexpr int kPaneWidth = 540;  // about 67 characters of the font
-constexpr int kLegendRows = 5;
+constexpr int kLegendRows = 6;
 
 struct KeyPlace {
   int code;

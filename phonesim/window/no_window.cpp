@@ -5,7 +5,7 @@
 
 namespace phonesim {
 
-int run_window(Phone&, const std::string&) {
+int run_window(Phone&, const std::string&, bool) {
   std::cerr << "phonesim: this build has no window\n";
   return 2;
 }

@@ -58,6 +58,10 @@ bool Window::open(std::string& why) {
     sound_.play(samples, count, rate, double(phone_.scheduler.now()) / PhoneClock::kTicksPerSecond);
   };
   rescan();
+  std::vector<std::string> folders{phone_.options().elf_dir};
+  folders.insert(folders.end(), phone_.options().more_elf_dirs.begin(), phone_.options().more_elf_dirs.end());
+  watch_.emplace(std::move(folders));
+  next_watch_ = clock_() + kWatchSeconds;
   phone_clock_.start(phone_.scheduler.now(), clock_(), phone_.held_seconds);
   draw();
   present();
@@ -67,6 +71,7 @@ bool Window::open(std::string& why) {
 bool Window::turn() {
   const std::uint64_t target = phone_clock_.target(phone_.scheduler.now(), clock_(), phone_.held_seconds);
   const double work_began = wall_seconds();
+  watch_images();
   for (;;) {
     push_scripted();
     SDL_Event event;
@@ -217,6 +222,7 @@ void Window::command(Command what) {
       if (selected_ < entries_.size()) launch(selected_);
       break;
     case Command::rescan: rescan(); break;
+    case Command::reload: reload(); break;
     case Command::quit: closed_ = true; break;
   }
 }
@@ -279,6 +285,53 @@ void Window::rescan() {
     if (!ringtone_ && entry.melody) ringtone_ = entry.melody;
 }
 
+namespace {
+
+// An instance that runs: placed, neither stopped nor being freed, with a task.
+bool runs(const Phone& phone, const Image& image, const std::string& name) {
+  return image.name == name && !image.freeing && !image.stopped && phone.tasks.has_tasks(&image);
+}
+
+}  // namespace
+
+void Window::watch_images() {
+  const double now = clock_();
+  if (now < next_watch_) return;
+  next_watch_ = now + kWatchSeconds;
+  const std::vector<std::string> changed = watch_->settled_changes();
+  if (changed.empty()) return;
+  rescan();  // an image built for the first time belongs in the launcher
+  for (const std::string& name : changed) {
+    const auto& all = phone_.images.all();
+    if (std::none_of(all.begin(), all.end(), [&](const auto& image) { return runs(phone_, *image, name); })) continue;
+    if (rebuilt_.insert(name).second) phone_.log.event("window rebuilt " + name);
+  }
+  if (reload_at_once_) reload();
+}
+
+void Window::reload() {
+  const std::set<std::string> names = std::move(rebuilt_);
+  rebuilt_.clear();
+  for (const std::string& name : names) {
+    // Each instance closes through its own close handler, and comes back with what it was started with.
+    std::vector<std::optional<std::string>> arguments;
+    std::set<const Image*> instances;
+    for (const auto& image : phone_.images.all())
+      if (runs(phone_, *image, name)) {
+        arguments.push_back(image->argument);
+        instances.insert(image.get());
+      }
+    if (instances.empty()) continue;  // closed meanwhile
+    phone_.log.event("reload " + name);
+    std::vector<int> ids;
+    for (const Task& task : phone_.tasks.all())
+      if (instances.count(task.image)) ids.push_back(task.id);
+    for (int id : ids) phone_.tasks.close(id);
+    phone_.scheduler.drain();
+    for (const auto& argument : arguments) phone_.start(name, argument);
+  }
+}
+
 void Window::finish() {
   phone_.log.event("window sound " + std::to_string(int(sound_.seconds_played())) + " s, dropouts " +
                    std::to_string(sound_.dropouts()));
@@ -319,7 +372,7 @@ void Window::present() {
 
 namespace phonesim {
 
-int run_window(Phone& phone, const std::string& shots_dir) {
+int run_window(Phone& phone, const std::string& shots_dir, bool reload_at_once) {
   using namespace window;
   // SDL falls back on drivers that show nothing; unless asked for one, no display means no window.
   const bool driver_chosen = std::getenv("SDL_VIDEODRIVER");
@@ -345,6 +398,7 @@ int run_window(Phone& phone, const std::string& shots_dir) {
   int status = 0;
   {
     Window window(phone, shots_dir);
+    window.reload_at_once(reload_at_once);
     std::string why;
     std::vector<ScriptedEvent> script;
     // Key names are SDL's, known to it only once video is up.

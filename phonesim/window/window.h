@@ -19,6 +19,7 @@
 #include "phonesim/core/phone.h"
 #include "phonesim/screens/font.h"
 #include "phonesim/window/canvas.h"
+#include "phonesim/window/image_watch.h"
 #include "phonesim/window/input_script.h"
 #include "phonesim/window/keymap.h"
 #include "phonesim/window/launcher.h"
@@ -49,6 +50,10 @@ class Window {
   bool turn();
   // Logs what a listener would want to know at the end: the sound's dropouts.
   void finish();
+  // Whether an image rebuilt while it runs is started anew as soon as its file has settled, rather than on Ctrl+L.
+  void reload_at_once(bool at_once) { reload_at_once_ = at_once; }
+  // Seconds of the window's clock between two looks at the elf folders.
+  static constexpr double kWatchSeconds = 0.5;
 
   const Canvas& canvas() const { return *canvas_; }
   const Layout& layout() const { return layout_; }
@@ -87,6 +92,8 @@ class Window {
   void change(Field field, bool forward);
   void launch(std::size_t index);
   void rescan();
+  void watch_images();
+  void reload();
   std::size_t first_shown_entry() const;
   void fire_repeats();
   void push_scripted();
@@ -128,6 +135,11 @@ class Window {
   std::deque<std::string> log_lines_;
   std::map<Field, Rect> fields_;
   Figures figures_;
+
+  std::optional<ImageWatch> watch_;
+  double next_watch_ = 0;
+  std::set<std::string> rebuilt_;  // images rebuilt while instances of them run, until they are reloaded
+  bool reload_at_once_ = false;
 };
 
 }  // namespace phonesim::window

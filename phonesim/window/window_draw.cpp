@@ -25,6 +25,7 @@ constexpr const char* kLegend[] = {
     "F3 call; F4 profile; F5/F6 battery; F7/F8 load; F9 clock; F10 card",
     "F12 picture of the window, Shift+F12 of the display; click a status",
     "Ctrl+Up/Down choose, Ctrl+Enter or a click starts; Ctrl+R rescans",
+    "Ctrl+L starts rebuilt images anew; Ctrl+Q closes the window",
 };
 
 const char* call_name(Devices::Call call) {
@@ -120,7 +121,13 @@ void Window::draw_panes() {
   if (entries_.empty()) c.text(font_, l.x + 4, l.y + line, "no images", kDim, l.x + l.w);
 
   const Rect& t = layout_.tasks;
-  heading(t, "Tasks");
+  if (rebuilt_.empty()) {
+    heading(t, "Tasks");
+  } else {
+    std::string names;
+    for (const std::string& name : rebuilt_) names += (names.empty() ? "" : ", ") + name;
+    c.text(font_, t.x, t.y, "Tasks: " + names + " rebuilt, Ctrl+L reloads", kPopup, t.x + t.w);
+  }
   int y = t.y + line;
   for (const Task& task : phone_.tasks.all()) {
     if (y + line > t.y + t.h) break;

@@ -232,6 +232,53 @@ TEST_F(WindowOnX, TheLauncherStartsByKeyAndByClickAndTheTaskListFollows) {
   EXPECT_TRUE(screens_->keys.empty()) << "launcher keys are the window's own";
 }
 
+// An image written anew, as a build writes it: the old file replaced.
+void rebuild(const std::string& path) {
+  fs::copy_file(path, path + ".new");
+  fs::rename(path + ".new", path);
+}
+
+TEST_F(WindowOnX, ARebuiltImageIsSaidAndOnCtrlLClosedAndStartedAgainWithItsArgument) {
+  keep_log();
+  phone_->start("Tamsel", std::nullopt);
+  phone_->start("Tolvane", "4:\\ring.mp3G");  // the stand-in player, with the argument it must get again
+  run(4);
+  rebuild(root_ + "/elf/Tolvane.elf");
+  run(2 * 216);  // two looks at the folder: the file has settled
+  EXPECT_NE(log_text().find("window rebuilt Tolvane\n"), std::string::npos) << log_text();
+  EXPECT_EQ(log_text().find("reload "), std::string::npos) << "nothing reloads before the key";
+  EXPECT_EQ(log_text().find("window rebuilt Tamsel"), std::string::npos);
+
+  log_.clear();
+  play("1 down Ctrl+L\n2 up Ctrl+L\n");
+  run(8);
+  const std::string log = log_text();
+  for (const char* line : {"reload Tolvane\n", "task- 2\n", "free Tolvane\n", "start Tolvane 4:\\ring.mp3G\n",
+                           "task+ 3 "})
+    EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
+  EXPECT_LT(log.find("task- 2"), log.find("start Tolvane")) << "the old instance closes first";
+  EXPECT_EQ(log.find("Tamsel"), std::string::npos) << "what was not rebuilt runs on";
+  EXPECT_EQ(phone_->tasks.all().size(), 2u);
+}
+
+TEST_F(WindowOnX, WithReloadAtOnceARebuiltImageIsStartedAgainWithoutAKey) {
+  keep_log();
+  window_->reload_at_once(true);
+  phone_->start("Tamsel", std::nullopt);
+  run(4);
+  rebuild(root_ + "/elf/Tamsel.elf");
+  run(2 * 216);
+  const std::string log = log_text();
+  ASSERT_NE(log.find("window rebuilt Tamsel\n"), std::string::npos) << log;
+  EXPECT_LT(log.find("window rebuilt Tamsel\n"), log.find("reload Tamsel\n")) << log;
+  EXPECT_NE(log.find("task+ 2 "), std::string::npos) << log;
+  // An image rebuilt while nothing of it runs is only offered anew by the launcher.
+  log_.clear();
+  rebuild(root_ + "/elf/Tolvane.elf");
+  run(2 * 216);
+  EXPECT_EQ(log_text().find("Tolvane"), std::string::npos) << log_text();
+}
+
 // A PNG as 0x00RRGGBB words.
 std::vector<std::uint32_t> read_png(const std::string& path, int& width, int& height) {
   png_image image{};

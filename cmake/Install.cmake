@@ -18,6 +18,11 @@ install(FILES cmake/PhoneFrameConfig.cmake cmake/ResidentApplication.cmake cmake
 install(FILES cmake/phone/toolchain.cmake cmake/phone/image.ld DESTINATION ${package_dir}/phone)
 install(PROGRAMS tools/phone_rules.py tools/phone_image_check.py phonesim/testing/run_scenario.sh
         DESTINATION ${package_dir}/tools)
+# The phoneframe command, the template of its new projects and its reader of image sizes (beside the image check
+# whose reading of ELF files it shares).
+install(PROGRAMS phoneframe/phoneframe.sh DESTINATION bin RENAME phoneframe)
+install(DIRECTORY phoneframe/template/ DESTINATION share/phoneframe/template)
+install(PROGRAMS phoneframe/image_size.py DESTINATION ${package_dir}/tools)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/PhoneFrameConfigVersion.cmake
   VERSION ${PHONEFRAME_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${CMAKE_BINARY_DIR}/PhoneFrameConfigVersion.cmake DESTINATION ${package_dir})

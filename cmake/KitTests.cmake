@@ -45,3 +45,36 @@ while(breaches)
   # One build folder takes one build at a time.
   set_tests_properties(kit.rules.${breach} PROPERTIES FIXTURES_REQUIRED kit_rules RESOURCE_LOCK kit_rules)
 endwhile()
+
+# A project of one's own as `phoneframe new` makes it, from the installed kit: built for both processors, its
+# scenario passed on each; then the installed command's size, debug and run on it.
+set(new_project ${kit_work}/new/ticker)
+add_test(NAME kit.phoneframe.new
+  COMMAND ${CMAKE_SOURCE_DIR}/phoneframe/tests/new_from_prefix.sh ${kit_prefix} ${kit_work}/new ${phone_option}
+          -- ${kit_launchers})
+set_tests_properties(kit.phoneframe.new PROPERTIES FIXTURES_REQUIRED kit_prefix FIXTURES_SETUP kit_new_project)
+set(project_cases)
+if(PHONE_CXX)
+  list(APPEND project_cases size)
+  find_program(GDB_MULTIARCH gdb-multiarch)
+  if(GDB_MULTIARCH)
+    list(APPEND project_cases debug)
+  endif()
+endif()
+find_program(XVFB_RUN xvfb-run)
+if(XVFB_RUN AND WITH_WINDOW)
+  list(APPEND project_cases run-desk)
+  if(PHONE_CXX)
+    list(APPEND project_cases run-arm)
+  endif()
+endif()
+foreach(case ${project_cases})
+  set(command ${CMAKE_SOURCE_DIR}/phoneframe/tests/project_commands.sh ${kit_prefix} ${new_project} ${case})
+  if(case MATCHES "^run-")
+    list(PREPEND command ${XVFB_RUN} -a -s "-screen 0 1280x1024x24")
+  endif()
+  add_test(NAME kit.phoneframe.${case} COMMAND ${command})
+  # One build folder and one phone log at a time; SDL's X libraries keep their bytes past SDL_Quit (window.run).
+  set_tests_properties(kit.phoneframe.${case} PROPERTIES FIXTURES_REQUIRED kit_new_project RESOURCE_LOCK kit_new_project
+                       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endforeach()

@@ -17,9 +17,8 @@ import sys
 # phone_image_check.py lies beside this file where the kit is installed, in tools/ of the source tree.
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [here, os.path.join(here, "..", "tools")]
-from phone_image_check import EM_ARM, SHT_SYMTAB, Elf  # noqa: E402
+from phone_image_check import EM_ARM, PT_LOAD, SHT_SYMTAB, Elf  # noqa: E402
 
-PT_LOAD = 1
 STT_FUNC = 2
 CARD_FOLDER = b"4:\\ZBin\\etc\\"
 
@@ -42,10 +41,7 @@ def read_image(path):
 
 def loads(elf):
     """(file offset, address, bytes in the file, bytes in memory) of each loadable segment."""
-    for i in range(elf.phnum):
-        kind, offset, vaddr, _, filesz, memsz = struct.unpack_from("<6I", elf.data, elf.phoff + i * elf.phentsize)
-        if kind == PT_LOAD:
-            yield offset, vaddr, filesz, memsz
+    return [segment[1:] for segment in elf.segments() if segment[0] == PT_LOAD]
 
 
 def word_at(elf, address):

@@ -221,8 +221,8 @@ and gdb-multiarch attached with the phone images' symbols (DIR/arm-elf), a break
 stops when NAME's main is called. The phone starts NAME (with ARG, a phone path, when given) and opens its window;
 with --script FILE it runs that script instead, where there is no display as well. The phone's log goes to
 DIR/phonesim.log; it stops when gdb ends.
---serve starts the phone alone and says `phoneframe: the phone waits for gdb on 127.0.0.1:PORT` once it listens,
-for an editor's debugger to attach (the project's .vscode/ does so); it ends with phonesim.
+--serve starts the phone alone and, once it listens, says `phoneframe debug: the phone waits for gdb on
+127.0.0.1:PORT`, for an editor's debugger to attach (the project's .vscode/ does so); it ends with phonesim.
 Arguments after -- go to gdb (-batch -ex bt, for one).
 END
 }

@@ -39,10 +39,11 @@ class Elf:
         return dict(zip(keys, fields))
 
     def segments(self):
+        """(kind, file offset, address, bytes in the file, bytes in memory) of every program header."""
         for i in range(self.phnum):
             kind, offset, vaddr, _, filesz, memsz = struct.unpack_from("<6I", self.data,
                                                                       self.phoff + i * self.phentsize)
-            yield kind, vaddr, memsz
+            yield kind, offset, vaddr, filesz, memsz
 
     def symbols(self, table):
         """(offset of the entry, name, value, kind, section index) of every symbol of a symbol table section."""
@@ -59,7 +60,7 @@ class Elf:
             yield offset, info & 0xFF, info >> 8
 
     def loadable_size(self):
-        loads = [(vaddr, vaddr + memsz) for kind, vaddr, memsz in self.segments() if kind == PT_LOAD]
+        loads = [(vaddr, vaddr + memsz) for kind, _, vaddr, _, memsz in self.segments() if kind == PT_LOAD]
         return max(end for _, end in loads) - min(start for start, _ in loads) if loads else 0
 
 
@@ -101,7 +102,7 @@ def faults(data):
         found.append("no main")
     elif main is not None and elf.entry not in (0, main):
         found.append(f"entry point {elf.entry:#x} is not main ({main:#x})")
-    if not any(kind == PT_LOAD for kind, _, _ in elf.segments()):
+    if not any(kind == PT_LOAD for kind, *_ in elf.segments()):
         found.append("nothing to load")
     return sorted(set(found))
 

@@ -29,7 +29,8 @@ case $case in
       >"$work/out" 2>&1 </dev/null || fail "exit status $?"
     grep -Eq '^#0 +main \(' "$work/out" || fail "gdb did not stop in main"
     grep -Eq 'ticker\.cpp:[0-9]+' "$work/out" || fail "no source line of ticker.cpp"
-    grep -Eq '^[0-9]+ free Ticker$' build/phonesim.log || { cat build/phonesim.log >&2; fail "the phone did not run on"; }
+    grep -Eq '^[0-9]+ free Ticker$' build/phonesim.log ||
+      { cat build/phonesim.log >&2; fail "the phone did not run on"; }
     ;;
   run-desk | run-arm)
     # The launcher starts the only image, and the window's close closes it.

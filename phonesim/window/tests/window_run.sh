@@ -46,4 +46,12 @@ status=$?
 set -e
 [ $status -eq 2 ] || fail "without a display: exit status $status"
 grep -q "no display" "$work/err" || fail "without a display: no message"
+
+# Starting anew what was rebuilt is the window's: without it, a wrong use.
+set +e
+"$phonesim" --elf "$work/elf" --auto-reload "$work/before.phs" >"$work/out" 2>"$work/err"
+status=$?
+set -e
+[ $status -eq 2 ] || fail "--auto-reload without --window: exit status $status"
+grep -q -- "--auto-reload needs --window" "$work/err" || fail "--auto-reload without --window: no message"
 echo "window_run: ok"

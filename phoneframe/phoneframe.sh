@@ -114,8 +114,10 @@ cmd_new() {
   prefix=$(kit_prefix)
   case $prefix in
     "" | /usr | /usr/local) ;;
-    *) hint=" HINTS $prefix/lib/cmake/PhoneFrame" ;;
+    *) hint=" HINTS \"$prefix/lib/cmake/PhoneFrame\"" ;;
   esac
+  # As sed's replacement text, where & and the delimiter mean something.
+  hint=$(printf '%s' "$hint" | sed 's/[&|\\]/\\&/g')
   mkdir -p "$dir/.vscode"
   # Each file of the template, its place in the project.
   local from to
@@ -286,8 +288,7 @@ cmd_debug() {
   "$phonesim" --cpu arm --gdb "$port" --elf "$images" --disk0 "$build/disk0" --shots "$build" "${window[@]}" \
     "$script" >"$build/phonesim.log" 2>&1 &
   local sim=$! status=0
-  local waited
-  for waited in $(seq 200); do
+  for _ in $(seq 200); do
     listening "$port" && break
     kill -0 "$sim" 2>/dev/null || break
     sleep 0.05

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Holds a resident application to the phone's rules while it is built, on the desk's build and the phone's alike.
 
-Usage: phone_rules.py compile -- COMPILER COMMAND...
+Usage: phone_rules.py compile --image NAME -- COMPILER COMMAND...
        phone_rules.py link --nm NM --readelf READELF -- LINK COMMAND...
 
 `compile` runs the compiler and names a refused exception as the phone's rule. `link` reads the link's own objects
@@ -87,14 +87,22 @@ def demangled(name):
     return result.stdout.strip() or name
 
 
-def compile_command(command):
+def refused(image):
+    """The last line of every refusal: what was refused, and where the rules are written."""
+    print(f"{image}: refused: the phone's rules are in docs/resident-applications.md", file=sys.stderr)
+
+
+def compile_command(image, command):
     """Runs the compiler; its refusal of a `throw` or `try` says what the phone's rule is instead of a flag to
     give."""
     result = subprocess.run([part for part in command if part], capture_output=True, text=True)
     sys.stdout.write(result.stdout)
     refusal = re.compile(r"exception handling disabled, use .-fexceptions. to enable"
                          r"|cannot use '(throw|try)' with exceptions disabled")
-    sys.stderr.write(refusal.sub(EXCEPTION, result.stderr))
+    stderr, exceptions = refusal.subn(EXCEPTION, result.stderr)
+    sys.stderr.write(stderr)
+    if exceptions and result.returncode:
+        refused(image)
     return result.returncode
 
 
@@ -296,8 +304,7 @@ def link_command(nm, readelf, command):
         # An image of an earlier link must not stand in for the refused one.
         pathlib.Path(command_output(command)).unlink(missing_ok=True)
         print("\n".join(messages), file=sys.stderr)
-        print(f"{command_output(command)}: refused: the phone's rules are in docs/resident-applications.md",
-              file=sys.stderr)
+        refused(command_output(command))
         return 1
     status = subprocess.run(command).returncode
     if status:
@@ -316,9 +323,9 @@ def link_command(nm, readelf, command):
 def main(arguments):
     split = arguments.index("--")
     options, command = arguments[:split], arguments[split + 1:]
-    if options[0] == "compile":
-        return compile_command(command)
     values = dict(zip(options[1::2], options[2::2]))
+    if options[0] == "compile":
+        return compile_command(values.get("--image", "image"), command)
     return link_command(values["--nm"], values["--readelf"], command)
 
 

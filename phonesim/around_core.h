@@ -12,5 +12,9 @@ void attach_devices(Phone& phone);
 // Runs the phone in a window until it is closed; 0, or an exit status when no window can be opened.
 int run_window(Phone& phone, const std::string& shots_dir);
 bool folder_exists(const std::string& path);
+// Where images are looked for when no --elf names a folder: `build/elf` in a project's root, `elf` in a build
+// folder, then the current folder (`arm-elf` for the phone's processor): the first that exists is the launcher's,
+// the others are searched after it.
+void look_for_images_where_they_are_built(Phone::Options& options, const std::string& cpu);
 
 }  // namespace phonesim

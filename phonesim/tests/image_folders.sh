@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'start Tamsel\nexpect ^0 main Tamsel 0$\nquit\n' > "$work/found.phs"
 printf 'start Tamsel\nexpect ^0 fault Tamsel "no image Tamsel.elf in build/elf, elf or \\."$\n' > "$work/missing.phs"
-mkdir -p "$work/project" "$work/empty"
+mkdir -p "$work/project" "$work/empty/build/elf"
 ln -s "$build" "$work/project/build"
 for folder in "$build" "$work/project"; do
   (cd "$folder" && "$phonesim" "$work/found.phs") || { echo "image_folders: no Tamsel found from $folder" >&2; exit 1; }

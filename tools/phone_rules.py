@@ -113,6 +113,8 @@ class Input:
     def __init__(self, path, member):
         self.path, self.member = path, member
         self.defined, self.undefined, self.hidden, self.objects = set(), set(), set(), set()
+        self.zeroed = set()  # objects in a section of no bytes (.bss): zero until something writes them
+        self.sections_without_bytes = set()
         self.constructors, self.initialisers = [], []
 
     def source(self):
@@ -132,9 +134,11 @@ def read_inputs(readelf, path):
             inputs.append(current)
             if header:
                 continue
-        section = re.match(r"^\s*\[\s*\d+\]\s+(\S+)\s+(\S+)\s+\S+\s+\S+\s+([0-9a-f]+)", line)
+        section = re.match(r"^\s*\[\s*(\d+)\]\s+(\S+)\s+(\S+)\s+\S+\s+\S+\s+([0-9a-f]+)", line)
         if section:
-            name, kind, size = section.groups()
+            number, name, kind, size = section.groups()
+            if kind == "NOBITS":
+                current.sections_without_bytes.add(number)
             if (kind in ("INIT_ARRAY", "PREINIT_ARRAY") or name.startswith(".ctors")) and int(size, 16):
                 current.constructors.append(name)
             continue
@@ -148,6 +152,8 @@ def read_inputs(readelf, path):
             current.initialisers.append(name)
         if kind == "OBJECT" and index != "UND":
             current.objects.add(name)
+            if index in current.sections_without_bytes:
+                current.zeroed.add(name)
         if index == "UND":
             current.undefined.add(name)
         elif bind in ("GLOBAL", "WEAK"):
@@ -181,7 +187,10 @@ def constructed_globals(readelf, item):
                         fields[4])
         if target in item.objects and target not in found:
             found.append(target)
-    return found
+    # An initialiser refers to the globals it makes and to those it reads. A global made at run time lies zeroed
+    # until then, while one it reads (`int copied = limit;`) may have a constant of its own: where the initialiser
+    # refers to both kinds, the zeroed ones are those it makes.
+    return [name for name in found if name in item.zeroed] or found
 
 
 def starts_with_code(item):

@@ -37,7 +37,9 @@ set(breaches
   malloc "malloc\\.cpp(:[0-9]+)?: error: calls malloc, which the phone has none of: use fw::malloc and fw::mfree"
   sprintf "sprintf\\.cpp(:[0-9]+)?: error: calls sprintf, which the phone has none of: use fw::wsprintf"
   operator_new "operator_new\\.cpp(:[0-9]+)?: error: calls operator new\\[\\].*use fw::malloc and fw::mfree"
-  exception "exception\\.cpp:[0-9]+:[0-9]+: error: an exception \\(throw or try\\): the phone has none")
+  exception "exception\\.cpp:[0-9]+:[0-9]+: error: an exception \\(throw or try\\): the phone has none"
+  atoi "atoi\\.cpp(:7)?: error: calls atoi, which the phone has none of"
+  volatile_reader "volatile_reader\\.cpp(:7)?: error: the global \\(anonymous namespace\\)::copied needs code to start")
 while(breaches)
   list(POP_FRONT breaches breach pattern)
   add_test(NAME kit.rules.${breach}
@@ -45,6 +47,14 @@ while(breaches)
   # One build folder takes one build at a time.
   set_tests_properties(kit.rules.${breach} PROPERTIES FIXTURES_REQUIRED kit_rules RESOURCE_LOCK kit_rules)
 endwhile()
+# The global the initialiser reads has a constant of its own: only the one it makes is refused.
+set_tests_properties(kit.rules.volatile_reader PROPERTIES ENVIRONMENT "NOT_REFUSED=::limit needs code")
+# A refusal at compile time names the image and the rules' page, as one at the link does.
+add_test(NAME kit.rules.exception_names_the_page
+  COMMAND ${CMAKE_SOURCE_DIR}/cmake/tests/refused.sh exception
+          "^exception: refused: the phone's rules are in docs/resident-applications\\.md" ${rules_builds})
+set_tests_properties(kit.rules.exception_names_the_page
+  PROPERTIES FIXTURES_REQUIRED kit_rules RESOURCE_LOCK kit_rules)
 
 # A project of one's own as `phoneframe new` makes it, from the installed kit: built for both processors, its
 # scenario passed on each; then the installed command's size, debug and run on it.

@@ -10,6 +10,10 @@ include_guard(GLOBAL)
 # The phone's rules, on both builds alike, so that the desk refuses what the phone would: no exceptions, no run-time
 # types, no guards or exit-time destructors for statics, since no run time stands behind an image.
 set(PHONEFRAME_CXX_RULES -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit)
+# The desk's C library, when optimising, turns some of its routines into calls of others in its headers (atoi into
+# strtol), so the rules would name a routine the source never called, at a line of the library's header. Compiled
+# as the phone's -Os compiles them, they stay the calls the source makes.
+set(PHONEFRAME_DESK_RULES ${PHONEFRAME_CXX_RULES} -D__NO_INLINE__)
 
 if(PHONE_IMAGES)
   # -Os whatever the configuration asks (these come after its flags): the door needs its service numbers folded into
@@ -31,7 +35,7 @@ function(phoneframe_apply_rules target)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(rules ${Python3_EXECUTABLE} ${PHONEFRAME_TOOLS_DIR}/phone_rules.py)
   set_target_properties(${target} PROPERTIES
-    CXX_COMPILER_LAUNCHER "${rules};compile;--;${compiler_launcher}"
+    CXX_COMPILER_LAUNCHER "${rules};compile;--image;${target};--;${compiler_launcher}"
     CXX_LINKER_LAUNCHER "${rules};link;--nm;${CMAKE_NM};--readelf;${CMAKE_READELF};--")
 endfunction()
 
@@ -67,7 +71,7 @@ function(phoneframe_desk_image name)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   # One section per function and object, as on the phone: the rules' check names a global that needs code to start
   # by the sections its initialiser refers to.
-  target_compile_options(${name} PRIVATE -Wno-main ${PHONEFRAME_CXX_RULES} -ffunction-sections -fdata-sections)
+  target_compile_options(${name} PRIVATE -Wno-main ${PHONEFRAME_DESK_RULES} -ffunction-sections -fdata-sections)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${name} PRIVATE -ffreestanding)
   endif()
@@ -80,7 +84,7 @@ function(phoneframe_desk_image name)
       get_target_property(imported ${library} IMPORTED)
       get_target_property(kind ${library} TYPE)
       if(NOT imported AND kind MATCHES "^(STATIC|OBJECT)_LIBRARY$")
-        target_compile_options(${library} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PHONEFRAME_CXX_RULES}>)
+        target_compile_options(${library} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PHONEFRAME_DESK_RULES}>)
       endif()
     endif()
   endforeach()

@@ -20,8 +20,19 @@ function(add_scenario name)
   add_phonesim_scenario(scenario.${name} ${ARGN})
   if(TEST scenario.${name})
     set_tests_properties(scenario.${name} PROPERTIES FIXTURES_REQUIRED phone_coverage)
+    # Those run on both processors leave a coverage map: the merge knows by their number whether all of them ran.
+    if(NOT "DESK_ONLY" IN_LIST ARGN AND NOT "--cpu" IN_LIST ARGN)
+      set_property(GLOBAL APPEND PROPERTY PHONE_COVERAGE_SCENARIOS scenario.${name})
+    endif()
   endif()
 endfunction()
+
+function(write_phone_coverage_scenarios)
+  get_property(scenarios GLOBAL PROPERTY PHONE_COVERAGE_SCENARIOS)
+  list(JOIN scenarios "\n" lines)
+  file(WRITE ${CMAKE_BINARY_DIR}/coverage/scenarios.txt "${lines}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL write_phone_coverage_scenarios)
 
 # The failure sweep of a scenario: it runs once for every allocation it makes, with that allocation failing
 # (phonesim/testing/sweep_alloc.py says what each run must hold). Where the phone images are built, the sweep runs

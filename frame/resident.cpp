@@ -44,7 +44,8 @@ int strcmp_nocase(const char* a, const char* b) {
 }
 
 bool names_own_settings(const fw::Message* message, const char* own_path) {
-  return message->number == kMsgSettingsChanged &&
+  // A sender that names no file passes 0, which is no text to compare: reading it would stop the image.
+  return message->number == kMsgSettingsChanged && message->data0 != 0 &&
          strcmp_nocase(own_path, reinterpret_cast<const char*>(message->data0)) == 0;
 }
 

@@ -44,7 +44,8 @@ int register_task(const fw::TaskDescriptor& descriptor, const char* name);
 // Folds "a" to "z" down to capitals, nothing else; 0 when equal.
 int strcmp_nocase(const char* a, const char* b);
 
-// The settings-changed message names `own_path` (compared as strcmp_nocase does).
+// The settings-changed message names `own_path` (compared as strcmp_nocase does); one whose data is 0 names no
+// file.
 bool names_own_settings(const fw::Message* message, const char* own_path);
 
 // The image's first byte.

@@ -13,5 +13,9 @@ void attach_devices(Phone& phone);
 // rebuilt while it runs is started anew at once with `reload_at_once`, else when the person asks.
 int run_window(Phone& phone, const std::string& shots_dir, bool reload_at_once);
 bool folder_exists(const std::string& path);
+// Where images are looked for when no --elf names a folder: `build/elf` in a project's root, `elf` in a build
+// folder, then the current folder (`arm-elf` for the phone's processor): the first that exists is the launcher's,
+// the others are searched after it.
+void look_for_images_where_they_are_built(Phone::Options& options, const std::string& cpu);
 
 }  // namespace phonesim

@@ -91,11 +91,8 @@ int main(int argc, char** argv) {
   // A file that cannot be written is found before the phone runs, not after.
   for (const std::string* file : {&profile_path, &coverage_path})
     if (!file->empty() && !std::ofstream(*file)) return usage("cannot write " + *file);
-  if (cpu == "arm") {
-    options.processor = phonesim::make_arm_processor;
-    // The phone's own images are built apart from the desk's.
-    if (!elf_given) options.elf_dir = "build/arm-elf";
-  }
+  if (cpu == "arm") options.processor = phonesim::make_arm_processor;
+  if (!elf_given) phonesim::look_for_images_where_they_are_built(options, cpu);
   for (const std::string* folder : {&options.disk0, options.disk4 ? &*options.disk4 : nullptr})
     if (folder && !folder->empty() && !phonesim::folder_exists(*folder))
       return usage("no such folder " + *folder);

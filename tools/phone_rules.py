@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Holds a resident application to the phone's rules while it is built, on the desk's build and the phone's alike.
 
-Usage: phone_rules.py compile -- COMPILER COMMAND...
+Usage: phone_rules.py compile --image NAME -- COMPILER COMMAND...
        phone_rules.py link --nm NM --readelf READELF -- LINK COMMAND...
 
 `compile` runs the compiler and names a refused exception as the phone's rule. `link` reads the link's own objects
@@ -87,14 +87,22 @@ def demangled(name):
     return result.stdout.strip() or name
 
 
-def compile_command(command):
+def refused(image):
+    """The last line of every refusal: what was refused, and where the rules are written."""
+    print(f"{image}: refused: the phone's rules are in docs/resident-applications.md", file=sys.stderr)
+
+
+def compile_command(image, command):
     """Runs the compiler; its refusal of a `throw` or `try` says what the phone's rule is instead of a flag to
     give."""
     result = subprocess.run([part for part in command if part], capture_output=True, text=True)
     sys.stdout.write(result.stdout)
     refusal = re.compile(r"exception handling disabled, use .-fexceptions. to enable"
                          r"|cannot use '(throw|try)' with exceptions disabled")
-    sys.stderr.write(refusal.sub(EXCEPTION, result.stderr))
+    stderr, exceptions = refusal.subn(EXCEPTION, result.stderr)
+    sys.stderr.write(stderr)
+    if exceptions and result.returncode:
+        refused(image)
     return result.returncode
 
 
@@ -105,6 +113,8 @@ class Input:
     def __init__(self, path, member):
         self.path, self.member = path, member
         self.defined, self.undefined, self.hidden, self.objects = set(), set(), set(), set()
+        self.zeroed = set()  # objects in a section of no bytes (.bss): zero until something writes them
+        self.sections_without_bytes = set()
         self.constructors, self.initialisers = [], []
 
     def source(self):
@@ -124,9 +134,11 @@ def read_inputs(readelf, path):
             inputs.append(current)
             if header:
                 continue
-        section = re.match(r"^\s*\[\s*\d+\]\s+(\S+)\s+(\S+)\s+\S+\s+\S+\s+([0-9a-f]+)", line)
+        section = re.match(r"^\s*\[\s*(\d+)\]\s+(\S+)\s+(\S+)\s+\S+\s+\S+\s+([0-9a-f]+)", line)
         if section:
-            name, kind, size = section.groups()
+            number, name, kind, size = section.groups()
+            if kind == "NOBITS":
+                current.sections_without_bytes.add(number)
             if (kind in ("INIT_ARRAY", "PREINIT_ARRAY") or name.startswith(".ctors")) and int(size, 16):
                 current.constructors.append(name)
             continue
@@ -140,6 +152,8 @@ def read_inputs(readelf, path):
             current.initialisers.append(name)
         if kind == "OBJECT" and index != "UND":
             current.objects.add(name)
+            if index in current.sections_without_bytes:
+                current.zeroed.add(name)
         if index == "UND":
             current.undefined.add(name)
         elif bind in ("GLOBAL", "WEAK"):
@@ -173,7 +187,10 @@ def constructed_globals(readelf, item):
                         fields[4])
         if target in item.objects and target not in found:
             found.append(target)
-    return found
+    # An initialiser refers to the globals it makes and to those it reads. A global made at run time lies zeroed
+    # until then, while one it reads (`int copied = limit;`) may have a constant of its own: where the initialiser
+    # refers to both kinds, the zeroed ones are those it makes.
+    return [name for name in found if name in item.zeroed] or found
 
 
 def starts_with_code(item):
@@ -296,8 +313,7 @@ def link_command(nm, readelf, command):
         # An image of an earlier link must not stand in for the refused one.
         pathlib.Path(command_output(command)).unlink(missing_ok=True)
         print("\n".join(messages), file=sys.stderr)
-        print(f"{command_output(command)}: refused: the phone's rules are in docs/resident-applications.md",
-              file=sys.stderr)
+        refused(command_output(command))
         return 1
     status = subprocess.run(command).returncode
     if status:
@@ -316,9 +332,9 @@ def link_command(nm, readelf, command):
 def main(arguments):
     split = arguments.index("--")
     options, command = arguments[:split], arguments[split + 1:]
-    if options[0] == "compile":
-        return compile_command(command)
     values = dict(zip(options[1::2], options[2::2]))
+    if options[0] == "compile":
+        return compile_command(values.get("--image", "image"), command)
     return link_command(values["--nm"], values["--readelf"], command)
 
 

@@ -11,6 +11,13 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(PHONE_IMAGES ON)
 
+# A project's build of its phone images alone finds the kit this file came with (installed, the file lies in the
+# package's folder), with no prefix to give.
+if(NOT DEFINED PhoneFrame_DIR AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../PhoneFrameConfig.cmake)
+  get_filename_component(kit_dir ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+  set(PhoneFrame_DIR ${kit_dir} CACHE PATH "The PhoneFrame package the phone's toolchain file belongs to")
+endif()
+
 # The body in Thumb for its size; the few routines that must be ARM say so themselves. The compiler's helpers
 # (libgcc) and the C library (newlib) come from the same Thumb, no-FPU variant.
 set(phone_cpu "-mcpu=arm926ej-s -mthumb -mfloat-abi=soft")

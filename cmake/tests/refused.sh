@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one breach of the phone's rules in each configured build of cmake/tests/rules and fails unless every
-# build refuses it with the expected message.
-# Usage: refused.sh TARGET PATTERN BUILD_DIR...
+# build refuses it with the expected message (and, where NOT_REFUSED is set, with no line that matches it).
+# Usage: [NOT_REFUSED=PATTERN] refused.sh TARGET PATTERN BUILD_DIR...
 set -u
 target=$1 pattern=$2
 shift 2
@@ -14,6 +14,11 @@ for build in "$@"; do
   if ! grep -Eq -- "$pattern" <<<"$output"; then
     echo "$output"
     echo "refused: $build refused $target without the message /$pattern/" >&2
+    exit 1
+  fi
+  if [ -n "${NOT_REFUSED:-}" ] && grep -Eq -- "$NOT_REFUSED" <<<"$output"; then
+    echo "$output"
+    echo "refused: $build refused $target with a line matching /$NOT_REFUSED/" >&2
     exit 1
   fi
   grep -E -- "$pattern" <<<"$output"

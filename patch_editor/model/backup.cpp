@@ -1,5 +1,6 @@
 #include "patch_editor/model/backup.h"
 
+#include "frame/decimal_text.h"
 #include "patch_editor/model/catalogue.h"
 #include "patch_editor/model/description_reader.h"
 #include "patch_editor/model/file_swap.h"
@@ -88,26 +89,14 @@ bool copySettingsFiles(void* buffer, const char* to, const char* from) {
   return all;
 }
 
-void putNumber(char*& out, int value, int width) {
-  char digits[12];
-  int n = 0;
-  unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  for (int i = n; i < width; ++i) *out++ = '0';
-  while (n) *out++ = digits[--n];
-}
-
 }  // namespace
 
 void defaultBackupFolder(char* out, int year, int month, int day) {
   for (const char* p = kPatchesFolder; *p; ++p) *out++ = *p;
   for (const char* p = "ptc_"; *p; ++p) *out++ = *p;
-  putNumber(out, year, 1);
-  putNumber(out, month, 2);
-  putNumber(out, day, 2);
+  out = frame::put_decimal(out, year);
+  out = frame::put_decimal(out, month, 2);
+  out = frame::put_decimal(out, day, 2);
   *out++ = '\\';
   *out = 0;
 }

@@ -2,7 +2,6 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -19,11 +18,13 @@ namespace {
 
 struct DeskImage : Image {
   void* handle = nullptr;
-  int memory_file = -1;  // kept open while placed: the loader knows images by the path it opened
+  // The copy the dynamic loader mapped, kept while placed: gdb, valgrind and the sanitizers read the image's symbols
+  // and lines from the path the loader names.
+  std::string copy;
 
   ~DeskImage() override {
     if (handle) dlclose(handle);
-    if (memory_file >= 0) ::close(memory_file);
+    if (!copy.empty()) ::unlink(copy.c_str());
   }
 
   std::int32_t call(fw::word procedure, std::initializer_list<fw::word> arguments) override {
@@ -36,23 +37,25 @@ struct DeskImage : Image {
   }
 };
 
-// A copy of the image in its own memory file: the dynamic loader then maps it anew, with fresh globals, however
-// many copies already run.
-int copy_to_memory_file(const std::string& path, const std::string& name) {
-  std::vector<std::uint8_t> bytes;
-  if (!read_image_file(path, bytes)) return -1;
-  const int fd = memfd_create(name.c_str(), MFD_CLOEXEC);
-  if (fd < 0) return -1;
+// A copy of the image in a file of its own: the dynamic loader then maps it anew, with fresh globals, however many
+// copies already run (it knows a file it mapped by its device and inode). The copy's name shows the image's.
+std::string copy_to_temporary_file(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string copy = std::string(folder && *folder ? folder : "/tmp") + "/phonesim-" + name + "-XXXXXX.elf";
+  const int fd = mkstemps(copy.data(), 4);
+  if (fd < 0) return {};
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ::close(fd);
-      return -1;
-    }
+    if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  return fd;
+  ::close(fd);
+  if (done < bytes.size()) {
+    ::unlink(copy.c_str());
+    return {};
+  }
+  return copy;
 }
 
 struct Extent {
@@ -120,14 +123,18 @@ class DeskProcessor : public Processor {
   Memory& memory() override { return memory_; }
 
   std::unique_ptr<Image> place(const std::string& path, const std::string& name, std::string& why) override {
-    const int fd = copy_to_memory_file(path, name);
-    if (fd < 0) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_image_file(path, bytes)) {
       why = "no image " + path;
       return nullptr;
     }
     auto image = std::make_unique<DeskImage>();
-    image->memory_file = fd;
-    image->handle = dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    image->copy = copy_to_temporary_file(bytes, name);
+    if (image->copy.empty()) {
+      why = "cannot copy the image into the temporary folder (TMPDIR, else /tmp)";
+      return nullptr;
+    }
+    image->handle = dlopen(image->copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!image->handle) {
       const char* error = dlerror();
       why = std::string("not a loadable image: ") + (error ? error : "?");

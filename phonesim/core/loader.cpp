@@ -60,7 +60,14 @@ const std::string& Phone::folder_of_image(const std::string& name) const {
 
 bool Phone::start(const std::string& name, const std::optional<std::string>& argument) {
   std::string why;
-  Image* image = images.place(*processor_, folder_of_image(name), name, why);
+  const std::string& folder = folder_of_image(name);
+  Image* image = images.place(*processor_, folder, name, why);
+  if (!image && why == "no image " + folder + "/" + name + ".elf") {
+    // None of the folders holds it: say where the loader looked.
+    why = "no image " + name + ".elf in " + options_.elf_dir;
+    for (std::size_t i = 0; i < options_.more_elf_dirs.size(); ++i)
+      why += (i + 1 < options_.more_elf_dirs.size() ? ", " : " or ") + options_.more_elf_dirs[i];
+  }
   log.event("start " + name + (argument ? " " + *argument : ""));
   if (!image) {
     faulted_ = true;

@@ -68,17 +68,26 @@ same() {
 }
 
 extra=("$@")
-run desk "$elf" "${extra[@]}"
-cat "$work/desk.log"
-status=$(cat "$work/desk.status")
+# The arguments may put the only run on the phone's processor (the last --cpu counts): it runs the phone's images,
+# and the folders the arguments add, which were named for it.
+cpu=desk
+for ((i = 0; i + 1 < ${#extra[@]}; i++)); do [ "${extra[i]}" = --cpu ] && cpu=${extra[i + 1]}; done
+if [ "$cpu" = arm ]; then
+  if [ ! -d "$arm_elf" ]; then
+    echo "run_scenario: the scenario runs with --cpu arm, but no phone images were built in $arm_elf" \
+         "(arm-none-eabi-g++ missing: tools/install-packages.sh installs it)" >&2
+    exit 1
+  fi
+  parity=0 elf=$arm_elf
+fi
+run "$cpu" "$elf" "${extra[@]}"
+cat "$work/$cpu.log"
+status=$(cat "$work/$cpu.status")
 if [ "$status" != "$want" ]; then
   echo "run_scenario: phonesim ended with status $status, expected $want" >&2
   exit 1
 fi
 if [ "$parity" != 1 ] || [ ! -d "$arm_elf" ]; then
-  # The arguments may put the only run on the phone's processor: the last --cpu counts.
-  cpu=desk
-  for ((i = 0; i + 1 < ${#extra[@]}; i++)); do [ "${extra[i]}" = --cpu ] && cpu=${extra[i + 1]}; done
   [ "$memcheck" = 1 ] && [ "$cpu" = arm ] || exit 0
   # Such a scenario may log addresses, which the memory check's red zones move, and work cut by the time limit: its
   # memcheck run must meet the script's own expect and never lines, and end alike.

@@ -4,6 +4,7 @@
 //   other  the same request addressed to another name
 //   zero   message 1010 with no record
 //   echo   an echo request for Sorvald, which no program of the phone sends itself
+#include "frame/decimal_text.h"
 #include "frame/resident.h"
 #include "frame/services.h"
 
@@ -21,18 +22,7 @@ int task_id;
 
 void report() {
   char text[24] = "answer ";
-  char* at = text + 7;
-  auto value = static_cast<std::int32_t>(record.data);
-  if (value < 0) {
-    *at++ = '-';
-    value = -value;
-  }
-  char digits[12];
-  int count = 0;
-  do digits[count++] = static_cast<char>('0' + value % 10);
-  while ((value /= 10) != 0);
-  while (count > 0) *at++ = digits[--count];
-  *at = 0;
+  frame::put_decimal(text + 7, static_cast<std::int32_t>(record.data));
   fw::show_msg(1, text);
   fw::close_task(task_id);
 }

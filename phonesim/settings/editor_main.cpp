@@ -66,10 +66,8 @@ int main(int argc, char** argv) {
       return wrong("unknown option " + arg);
     } else if (!file) {
       file = arg;
-    } else if (arg.find('=') != std::string::npos) {
-      changes.push_back(arg);
     } else {
-      return wrong("\"" + arg + "\" is no LABEL=VALUE (quote a value that holds blanks)");
+      changes.push_back(arg);
     }
   }
   if (!file) return wrong("no file given");

@@ -41,8 +41,9 @@ bool object_bytes(Elf* elf, std::span<const std::uint8_t> image, const GElf_Sym&
 
 std::vector<std::uint8_t> compiled_block(std::span<const std::uint8_t> image, const std::string& name) {
   elf_version(EV_CURRENT);
-  std::unique_ptr<Elf, ElfCloser> elf(
-      elf_memory(const_cast<char*>(reinterpret_cast<const char*>(image.data())), image.size()));
+  // libelf takes memory it may convert in place (a file of the other byte order): it gets a copy of its own.
+  std::vector<char> copy(image.begin(), image.end());
+  std::unique_ptr<Elf, ElfCloser> elf(elf_memory(copy.data(), copy.size()));
   if (!elf || elf_kind(elf.get()) != ELF_K_ELF) throw SettingsError(name + " is no ELF image");
   bool symbols_seen = false;
   std::vector<Found> found;

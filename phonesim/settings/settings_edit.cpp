@@ -22,7 +22,7 @@ std::string listing(std::span<const std::uint8_t> bytes, const std::vector<Recor
 Assignment assignment_of(const std::string& text) {
   const auto equals = text.find('=');
   if (equals == std::string::npos || equals == 0)
-    throw SettingsError("\"" + text + "\" is no LABEL=VALUE");
+    throw SettingsError("\"" + text + "\" is no LABEL=VALUE (quote one whose label or value holds blanks)");
   return {text.substr(0, equals), text.substr(equals + 1)};
 }
 

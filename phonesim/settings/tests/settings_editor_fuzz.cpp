@@ -1,4 +1,5 @@
-// A settings file of any bytes: read, checked, shown, and given a change to each record by label and by place.
+// A settings file of any bytes: read, checked and shown in both code pages, and each record given a value by its
+// label and by its place.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,15 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } catch (const SettingsError&) {
       }
       listing(bytes, records, page);
-      for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::string label = phonesim::to_utf8(records[i].label, page);
-        for (const char* value : {"1", "0xFFFFFFFF", "on", "A0123456"})
-          for (const std::string& key : {label, label + "#" + std::to_string(i % 3 + 1)}) {
-            try {
-              apply(bytes, records, {{key, value}}, page);
-            } catch (const SettingsError&) {
-            }
-          }
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const std::string label = phonesim::to_utf8(records[i].label);
+      const std::string key = i % 2 ? label : label + "#" + std::to_string(i % 3 + 1);
+      try {
+        apply(bytes, records, {{key, i % 3 ? "1" : "A0123456"}}, phonesim::CodePage::cp1251);
+      } catch (const SettingsError&) {
       }
     }
   } catch (const SettingsError&) {

@@ -22,7 +22,8 @@ struct Found {
 
 // The bytes of `symbol` in the file, where its section holds them (not zero-filled memory) and the loader lets the
 // image write them (a block is loaded over).
-bool object_bytes(Elf* elf, std::span<const std::uint8_t> image, const GElf_Sym& symbol, std::span<const std::uint8_t>& bytes) {
+bool object_bytes(Elf* elf, std::span<const std::uint8_t> image, const GElf_Sym& symbol,
+                  std::span<const std::uint8_t>& bytes) {
   Elf_Scn* section = elf_getscn(elf, symbol.st_shndx);
   GElf_Shdr header;
   if (!section || !gelf_getshdr(section, &header)) return false;
@@ -70,13 +71,14 @@ std::vector<std::uint8_t> compiled_block(std::span<const std::uint8_t> image, co
     }
   }
   if (!symbols_seen)
-    throw SettingsError(name + " has no symbol table (stripped?): its settings block cannot be told from its other data");
+    throw SettingsError(name +
+                        " has no symbol table (stripped?): its settings block cannot be told from its other data");
   if (found.empty()) throw SettingsError(name + " holds no settings block");
   if (found.size() > 1) {
     std::string names;
     for (const Found& one : found) names += (names.empty() ? "" : ", ") + one.symbol;
-    throw SettingsError(name + " holds " + std::to_string(found.size()) +
-                        " objects that read as settings blocks (" + names + "); the frame loads one");
+    throw SettingsError(name + " holds " + std::to_string(found.size()) + " objects that read as settings blocks (" +
+                        names + "); the frame loads one");
   }
   return std::move(found.front().bytes);
 }

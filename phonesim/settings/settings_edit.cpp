@@ -10,8 +10,8 @@ std::string listing(std::span<const std::uint8_t> bytes, const std::vector<Recor
   for (const Record& record : records) {
     // A level's end shows as the end of its indentation.
     if (record.is_level() && !record.opens_level()) continue;
-    text += std::string(2 * record.levels.size(), ' ') + kind_name(record.kind) + " \"" +
-            to_utf8(record.label, page) + "\"";
+    text += std::string(2 * record.levels.size(), ' ') + kind_name(record.kind) + " \"" + to_utf8(record.label, page) +
+            "\"";
     if (!record.is_level())
       text += " = " + shown_value(bytes, record, page) + "  (" + accepted_values(record, page) + ")";
     text += "\n";

@@ -62,8 +62,8 @@ std::string picks(const std::vector<const Record*>& sharing, CodePage page) {
   }
   std::string listed;
   for (std::size_t i = 0; i < sharing.size(); ++i) {
-    const bool level_tells = by_level.size() == sharing.size() &&
-                             std::count(by_level.begin(), by_level.end(), by_level[i]) == 1;
+    const bool level_tells =
+        by_level.size() == sharing.size() && std::count(by_level.begin(), by_level.end(), by_level[i]) == 1;
     listed += (i ? ", " : "") + (level_tells ? by_level[i] : "\"" + label + "#" + std::to_string(i + 1) + "\"");
   }
   return listed;

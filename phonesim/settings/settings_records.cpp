@@ -53,9 +53,9 @@ std::vector<Record> read_records(std::span<const std::uint8_t> bytes) {
   while (offset < bytes.size()) {
     const std::size_t left = bytes.size() - offset;
     if (left < kHeaderSize)
-      throw SettingsError("the records do not add up to the file's " + std::to_string(bytes.size()) + " bytes: " +
-                          std::to_string(left) + " bytes are left after " + std::to_string(records.size()) +
-                          " records, less than a record's 44-byte header");
+      throw SettingsError("the records do not add up to the file's " + std::to_string(bytes.size()) +
+                          " bytes: " + std::to_string(left) + " bytes are left after " +
+                          std::to_string(records.size()) + " records, less than a record's 44-byte header");
     Record record;
     record.offset = offset;
     record.kind = word_at(bytes, offset);
@@ -68,10 +68,10 @@ std::vector<Record> read_records(std::span<const std::uint8_t> bytes) {
                           "not a settings file, or its records do not add up");
     const std::uint64_t size = value_size(record.kind, record.max);
     if (size > left - kHeaderSize)
-      throw SettingsError("the records do not add up to the file's " + std::to_string(bytes.size()) + " bytes: " +
-                          where(records.size(), offset) + ", a " + kind_name(record.kind) + " with max " +
-                          std::to_string(record.max) + ", needs " + std::to_string(kHeaderSize + size) +
-                          " bytes and " + std::to_string(left) + " are left");
+      throw SettingsError("the records do not add up to the file's " + std::to_string(bytes.size()) +
+                          " bytes: " + where(records.size(), offset) + ", a " + kind_name(record.kind) + " with max " +
+                          std::to_string(record.max) + ", needs " + std::to_string(kHeaderSize + size) + " bytes and " +
+                          std::to_string(left) + " are left");
     record.value_offset = offset + kHeaderSize;
     record.value_size = static_cast<std::size_t>(size);
     if (record.kind == kChoice)

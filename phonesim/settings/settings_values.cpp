@@ -7,7 +7,9 @@ namespace phonesim::settings {
 
 namespace {
 
-std::string quoted_text(const std::string& phone_text, CodePage page) { return "\"" + to_utf8(phone_text, page) + "\""; }
+std::string quoted_text(const std::string& phone_text, CodePage page) {
+  return "\"" + to_utf8(phone_text, page) + "\"";
+}
 
 std::optional<std::uint32_t> number_of(const std::string& text) {
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -111,8 +113,8 @@ void put_value(std::span<std::uint8_t> bytes, const Record& record, const std::s
         for (std::size_t n = 0; n < record.choices.size() && !value; ++n)
           if (same_ignoring_latin_case(record.choices[n], name)) value = std::uint64_t{record.min} + n;
       }
-      if (const auto number = number_of(written); !value && number && *number >= record.min &&
-                                                  *number - std::uint64_t{record.min} < record.choices.size())
+      if (const auto number = number_of(written);
+          !value && number && *number >= record.min && *number - std::uint64_t{record.min} < record.choices.size())
         value = *number;
       if (!value) refuse(record, written, page);
       put_word(bytes, record.value_offset, static_cast<std::uint32_t>(*value));

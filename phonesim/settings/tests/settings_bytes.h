@@ -27,7 +27,8 @@ class Bytes {
   Bytes& text(const std::string& label, std::uint32_t longest, const std::string& value) {
     return header(2, label, 0, longest).field(value, (longest + 1 + 3) / 4 * 4);
   }
-  Bytes& choice(const std::string& label, std::uint32_t min, std::uint32_t value, const std::vector<std::string>& names) {
+  Bytes& choice(const std::string& label, std::uint32_t min, std::uint32_t value,
+                const std::vector<std::string>& names) {
     header(5, label, min, static_cast<std::uint32_t>(names.size())).word(value);
     for (const std::string& name : names) field(name, 32);
     return *this;

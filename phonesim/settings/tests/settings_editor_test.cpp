@@ -46,7 +46,13 @@ TEST(SettingsRecords, FilesWhoseRecordsDoNotAddUpAreRefused) {
   } cases[] = {
       {"empty", {}, "empty file"},
       {"one byte short", {whole.begin(), whole.end() - 1}, "needs 56 bytes and 55 are left"},
-      {"one byte long", [&] { auto b = whole; b.push_back(0); return b; }(), "1 bytes are left after 12 records"},
+      {"one byte long",
+       [&] {
+         auto b = whole;
+         b.push_back(0);
+         return b;
+       }(),
+       "1 bytes are left after 12 records"},
       {"unknown kind", Bytes().number("a", 0, 1, 0).header(7, "b", 0, 0).bytes, "record 2 (byte 48) is of kind 7"},
       {"a choice of more names than the file holds", Bytes().header(5, "c", 0, 0x10000000).word(0).bytes,
        "needs 8589934640 bytes"},
@@ -59,8 +65,7 @@ TEST(SettingsRecords, FilesWhoseRecordsDoNotAddUpAreRefused) {
 TEST(SettingsRecords, ALabelTheCodePageCannotReadIsAnotherCodePage) {
   // 0x98 is no character in code page 1251; "í" (0xED) is one in both.
   const auto records = read_records(Bytes().number("bad \x98", 0, 1, 0).number("uv\xEDtac\xED", 0, 1, 0).bytes);
-  EXPECT_NE(error_of([&] { check_code_page(records, CodePage::cp1251); }).find("another code page"),
-            std::string::npos);
+  EXPECT_NE(error_of([&] { check_code_page(records, CodePage::cp1251); }).find("another code page"), std::string::npos);
   const auto czech = read_records(Bytes().number("uv\xEDtac\xED", 0, 1, 0).bytes);
   EXPECT_EQ(error_of([&] { check_code_page(czech, CodePage::cp1250); }), "no error");
 }
@@ -82,7 +87,7 @@ TEST(SettingsValues, ValuesAreHeldToWhatTheirRecordTakes) {
       {"Obnov. interval=99", "", "takes 100 and up"},
       {"Show Welcome Message=off", "off", ""},
       {"Show Welcome Message=0", "", "takes on or off"},
-      {"Profile1/Mode=104", "\"104\"", ""},   // a name before a number
+      {"Profile1/Mode=104", "\"104\"", ""},  // a name before a number
       {"Profile1/Mode=smart", "\"Smart\"", ""},
       {"Profile1/Mode=3", "\"Smart\"", ""},
       {"Profile1/Mode=4", "", "takes 0 \"Auto\", 1 \"26\", 2 \"104\", 3 \"Smart\""},
@@ -98,7 +103,8 @@ TEST(SettingsValues, ValuesAreHeldToWhatTheirRecordTakes) {
     const auto before = bytes;
     const auto records = read_records(bytes);
     std::vector<std::string> done;
-    const std::string error = error_of([&] { done = apply(bytes, records, {assignment_of(c.change)}, CodePage::cp1251); });
+    const std::string error =
+        error_of([&] { done = apply(bytes, records, {assignment_of(c.change)}, CodePage::cp1251); });
     if (*c.shown) {
       ASSERT_EQ(error, "no error") << c.change;
       const std::string& change = done.at(0);

@@ -1,11 +1,14 @@
 # The kit as it installs (`cmake --install build --prefix P`) and as one Debian package (`cpack -G DEB` in the
-# build folder): phonesim, the frame's headers and sources, the phone's toolchain file and link script, the tools
-# that check an image while it is built, the CMake package PhoneFrame, and the example to start from.
+# build folder): phonesim and its settings editor, the frame's headers and sources, the phone's toolchain file and
+# link script, the tools that check an image while it is built, the CMake package PhoneFrame, and the example to
+# start from.
 include(CMakePackageConfigHelpers)
 set(PHONEFRAME_VERSION 1.0.0)
 set(package_dir lib/cmake/PhoneFrame)
 
 install(TARGETS phonesim RUNTIME DESTINATION bin)
+# The settings editor, which `phoneframe settings` runs.
+install(TARGETS phoneframe-settings RUNTIME DESTINATION libexec/phoneframe)
 file(GLOB frame_headers ${CMAKE_SOURCE_DIR}/frame/*.h)
 install(FILES ${frame_headers} DESTINATION include/phoneframe/frame)
 install(FILES ${CMAKE_SOURCE_DIR}/frame/resident.cpp ${CMAKE_SOURCE_DIR}/frame/settings_block.cpp

@@ -25,6 +25,10 @@ for f in demo/disk4/ZBin/etc/*.bcfg network_switch/tests/disks/*/ZBin/etc/*.bcfg
   seed settings_file_fuzz "$f"
 done
 
+# The settings editor reads the same files.
+fresh settings_editor_fuzz
+cp "$out"/settings_file_fuzz/* "$out/settings_editor_fuzz/"
+
 # Drennow's entry field: the twelve bytes at each entry of its settings files.
 fresh drennow_entry_text_fuzz
 for f in network_switch/tests/disks/*/ZBin/etc/Drennow.bcfg demo/disk4/ZBin/etc/Drennow.bcfg; do
@@ -46,6 +50,11 @@ fresh arm_image_fuzz
 for f in build/arm-elf/*.elf; do
   arm-none-eabi-strip --strip-debug -o "$out/arm_image_fuzz/$(basename "$f")" "$f"
 done
+
+# The images the settings editor takes a compiled block from: the phone's, and a desk one, symbols kept.
+fresh settings_image_fuzz
+cp "$out"/arm_image_fuzz/* "$out/settings_image_fuzz/"
+strip --strip-debug -o "$out/settings_image_fuzz/desk_Pellmark.elf" build/elf/Pellmark.elf
 
 # The first frames of the demo's ring and of the tests' MP3 files.
 fresh tolvane_stream_fuzz

@@ -12,6 +12,7 @@
 #include "phonesim/core/codepages.h"
 #include "phonesim/core/keys.h"
 #include "phonesim/extended_regex.h"
+#include "phonesim/settings/phone_settings.h"
 
 namespace phonesim {
 
@@ -182,6 +183,26 @@ std::function<void()> check_setting(Phone& phone, const std::vector<Token>& t) {
   throw BadLine{"unknown setting " + what};
 }
 
+// A `settings` line: the values checked against the image's own block now, and against the file when it runs.
+std::function<void()> check_settings(Phone& phone, const std::vector<Token>& t) {
+  if (t.size() < 3) throw BadLine{"settings NAME LABEL=VALUE..."};
+  const std::string name = t[1].text;
+  std::vector<settings::Assignment> assignments;
+  try {
+    for (std::size_t i = 2; i < t.size(); ++i) assignments.push_back(settings::assignment_of(t[i].text));
+    settings::check_against_image(phone, name, assignments);
+  } catch (const settings::SettingsError& error) {
+    throw BadLine{error.what()};
+  }
+  return [&phone, name, assignments] {
+    try {
+      settings::change_on_phone(phone, name, assignments);
+    } catch (const settings::SettingsError& error) {
+      throw BadLine{error.what()};
+    }
+  };
+}
+
 // A `dump` line: what it prints, checked.
 std::function<void()> check_dump(Phone& phone, const std::vector<Token>& t) {
   if (t.size() < 2) throw BadLine{"dump screen|tasks|heap|cpu|file PATH"};
@@ -251,6 +272,7 @@ Script::Status Script::load(std::istream& in, const std::string& source_name) {
   for (int number_of_line = 1; std::getline(in, text); ++number_of_line) {
     try {
       loaded_.push_back(check(text, quit));
+      loaded_.back().where = source_name + ":" + std::to_string(number_of_line);
       quit = quit || loaded_.back().kind == Step::Kind::quit;
     } catch (const BadLine& bad) {
       std::cerr << source_name << ":" << number_of_line << ": " << bad.why << "\n";
@@ -281,6 +303,7 @@ Script::Status Script::run(std::istream& in, const std::string& source_name) {
 Script::Status Script::line(const std::string& text, int line_number, const std::string& source_name) {
   try {
     Step step = check(text, quit_);
+    step.where = source_name + ":" + std::to_string(line_number);
     return perform(step);
   } catch (const BadLine& bad) {
     std::cerr << source_name << ":" << line_number << ": " << bad.why << "\n";
@@ -308,7 +331,14 @@ Script::Status Script::perform(Step& step) {
       quit_ = true;
       break;
     case Step::Kind::act:
-      step.act();
+      try {
+        step.act();
+      } catch (const BadLine& bad) {
+        // A line that the phone's state at its turn refuses, as a settings file that does not take a value.
+        phone_.log.flush();
+        std::cerr << step.where << ": " << bad.why << "\n";
+        return kBadLine;
+      }
       break;
   }
   if (broken_) {
@@ -410,6 +440,8 @@ Script::Step Script::check(const std::string& raw, bool after_quit) {
     } else {
       throw BadLine{"fail alloc N | fail write N|all|none"};
     }
+  } else if (command == "settings") {
+    step.act = check_settings(phone, t);
   } else if (command == "dump") {
     step.act = check_dump(phone, t);
   } else if (command == "shot") {

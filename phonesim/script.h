@@ -43,6 +43,7 @@ class Script {
     std::function<void()> act;
     std::string pattern;
     std::unique_ptr<ExtendedRegex> regex;
+    std::string where;  // SOURCE:LINE, for what only running the line can find wrong
   };
   // The step of a line; throws the line's fault. `after_quit`: a `quit` came before it.
   Step check(const std::string& text, bool after_quit);

@@ -180,6 +180,8 @@ class Phone {
   void set_screens(std::unique_ptr<Screens> screens) { screens_ = std::move(screens); }
   Screens* screens() { return screens_.get(); }
   const Options& options() const { return options_; }
+  // The first folder that holds NAME.elf (the first of all when none does, for the fault's message).
+  const std::string& folder_of_image(const std::string& name) const;
 
   // ---- for services
   Processor& processor() { return *processor_; }
@@ -249,8 +251,6 @@ class Phone {
  private:
   void register_services();
   word dispatch(unsigned number, const word* args, unsigned count);
-  // The first folder that holds NAME.elf (the first of all when none does, for the fault's message).
-  const std::string& folder_of_image(const std::string& name) const;
   void stop_image(Image* image, const std::string& what);
   void release_image(Image* image);
   void after_image_code();

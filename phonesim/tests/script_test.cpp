@@ -6,6 +6,7 @@
 
 #include "phonesim/extended_regex.h"
 #include "phonesim/script.h"
+#include "phonesim/settings/tests/settings_bytes.h"
 #include "phonesim/testing/test_phone.h"
 
 namespace phonesim {
@@ -149,6 +150,63 @@ TEST(DumpHeap, TellsWhatIsHeldNowAndTheMostHeldAtOnce) {
   phone.heap.allocate(20, nullptr);
   ASSERT_EQ(script.line("dump heap", 1), Script::kOk);
   EXPECT_EQ(printed, (std::vector<std::string>{"| heap 70 2 150"}));
+}
+
+// `settings NAME LABEL=VALUE`: the file where NAME reads it gets the value; a value that file does not take, or no
+// file, stops the script at that line with nothing written. No image is named Sample, so the file alone is checked.
+TEST(SettingsLine, ChangesTheFileWhereItIsReadAndStopsAtWhatDoesNotFit) {
+  const std::string card = "4:\\ZBin\\etc\\Sample.bcfg", internal = "0:\\ZBin\\etc\\Sample.bcfg";
+  const auto bytes = settings::testing::Bytes().number("n", 0, 9, 1).bytes;
+  const std::string file(bytes.begin(), bytes.end());
+  const struct {
+    const char* script;
+    bool on_card, on_internal;
+    Script::Status status;
+    const char* told;     // standard error
+    const char* logged;   // the settings line, empty: none
+    const char* changed;  // the file that holds 5 after the run, empty: none
+  } cases[] = {
+      {"settings Sample n=5\n", true, true, Script::kOk, "", "0 settings \"4:\\ZBin\\etc\\Sample.bcfg\" \"n\"=5",
+       "4:\\ZBin\\etc\\Sample.bcfg"},
+      {"settings Sample n=5\n", false, true, Script::kOk, "", "0 settings \"0:\\ZBin\\etc\\Sample.bcfg\" \"n\"=5",
+       "0:\\ZBin\\etc\\Sample.bcfg"},
+      {"set card out\nsettings Sample n=5\n", true, true, Script::kOk, "",
+       "0 settings \"0:\\ZBin\\etc\\Sample.bcfg\" \"n\"=5", "0:\\ZBin\\etc\\Sample.bcfg"},
+      {"settings Sample n=10\n", true, true, Script::kBadLine, "s.phs:1: \"n\" takes 0 to 9, not \"10\"\n", "", ""},
+      {"run 1\nsettings Sample n=5\n", false, false, Script::kBadLine,
+       "s.phs:2: Sample has no settings file, on the card or the internal disk (\\ZBin\\etc\\Sample.bcfg): it "
+       "writes one when it starts\n",
+       "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    testing::TestPhone test_phone;
+    if (c.on_card) test_phone.put(card, file);
+    if (c.on_internal) test_phone.put(internal, file);
+    std::vector<std::string> printed;
+    test_phone.phone().log.set_listener([&](const std::string& line) { printed.push_back(line); });
+    Script script(test_phone.phone(), "/nonexistent");
+    std::istringstream in(c.script);
+    ASSERT_EQ(script.load(in, "s.phs"), Script::kOk);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(script.run_loaded(), c.status);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.told);
+    EXPECT_EQ(printed, *c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
+    for (const std::string& path : {card, internal}) {
+      if (!test_phone.exists(path)) continue;
+      EXPECT_EQ(test_phone.get(path)[44], path == c.changed ? 5 : 1) << path;
+    }
+  }
+}
+
+TEST(SettingsLine, NeedsANameAndValues) {
+  for (const char* line : {"settings Sample", "settings Sample n"}) {
+    testing::TestPhone test_phone;
+    Script script(test_phone.phone(), "/nonexistent");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(script.line(line, 1), Script::kBadLine) << line;
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+  }
 }
 
 }  // namespace

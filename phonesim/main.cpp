@@ -5,6 +5,7 @@
 
 #include "phonesim/arm/arm_processor.h"
 #include "phonesim/around_core.h"
+#include "phonesim/core/standard_output.h"
 #include "phonesim/gdb/listener.h"
 #include "phonesim/script.h"
 
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     if (folder && !folder->empty() && !phonesim::folder_exists(*folder))
       return usage("no such folder " + *folder);
 
-  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  phonesim::write_out_standard_output_on_fatal_signals();
   phonesim::Phone phone(options);
   phonesim::attach_devices(phone);
   phonesim::Script script(phone, shots);

@@ -7,6 +7,7 @@
 
 #include "phonesim/core/fault.h"
 #include "phonesim/core/processor.h"
+#include "phonesim/core/standard_output.h"
 
 namespace phonesim {
 
@@ -110,7 +111,8 @@ void DeskContainment::on_signal(int signal, siginfo_t* info, void*) {
     call->address = reinterpret_cast<fw::word>(info->si_addr);
     siglongjmp(call->jump, 1);
   }
-  // The emulator's own crash, in its own code: let it be one.
+  // The emulator's own crash, in its own code: let it be one, with its log written out.
+  write_out_standard_output_in_signal();
   ::signal(signal, SIG_DFL);
   raise(signal);
 }

@@ -8,6 +8,7 @@
 #include "phonesim/core/standard_output.h"
 #include "phonesim/gdb/listener.h"
 #include "phonesim/script.h"
+#include "phonesim/waiting_input.h"
 
 namespace {
 
@@ -129,7 +130,9 @@ int main(int argc, char** argv) {
   if (from_file) {
     status = script.run_loaded();
   } else if (!window || script_path == "-") {
-    status = script.run(std::cin, "stdin");
+    phonesim::WaitingInput waiting([&phone] { phone.processor().waiting(); });
+    std::istream input(&waiting);
+    status = script.run(input, "stdin");
   }
   if (status == phonesim::Script::kExpectFailed || status == phonesim::Script::kBadLine) {
     phone.log.flush();

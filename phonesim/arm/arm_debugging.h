@@ -27,6 +27,8 @@ class ArmDebugging : public gdb::Target, public arm::Debugging {
   void placed(const void* key, gdb::PlacedImage image);
   void freed(const void* key);
   void exited(int status);
+  // The phone waits and runs no image code: a debugger that connected meanwhile is served now.
+  void serve_new_debugger();
 
   // ---- arm::Debugging
   bool halted(Halt why) override;

@@ -5,8 +5,10 @@
 
 #include "phonesim/arm/arm_processor.h"
 #include "phonesim/around_core.h"
+#include "phonesim/core/standard_output.h"
 #include "phonesim/gdb/listener.h"
 #include "phonesim/script.h"
+#include "phonesim/waiting_input.h"
 
 namespace {
 
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
     if (folder && !folder->empty() && !phonesim::folder_exists(*folder))
       return usage("no such folder " + *folder);
 
-  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  phonesim::write_out_standard_output_on_fatal_signals();
   phonesim::Phone phone(options);
   phonesim::attach_devices(phone);
   phonesim::Script script(phone, shots);
@@ -128,7 +130,9 @@ int main(int argc, char** argv) {
   if (from_file) {
     status = script.run_loaded();
   } else if (!window || script_path == "-") {
-    status = script.run(std::cin, "stdin");
+    phonesim::WaitingInput waiting([&phone] { phone.processor().waiting(); });
+    std::istream input(&waiting);
+    status = script.run(input, "stdin");
   }
   if (status == phonesim::Script::kExpectFailed || status == phonesim::Script::kBadLine) {
     phone.log.flush();

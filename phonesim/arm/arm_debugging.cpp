@@ -70,6 +70,12 @@ void ArmDebugging::exited(int status) {
   remove_firmware_file();
 }
 
+void ArmDebugging::serve_new_debugger() {
+  // The processor stands outside every image, as at the first attach: a step is the first instruction of the call
+  // to come.
+  if (debugger_.connected_meanwhile() && stop({gdb::kSigTrap})) cpu_.step_next();
+}
+
 bool ArmDebugging::halted(Halt why) {
   int signal = gdb::kSigTrap;
   if (why == Halt::interrupt) signal = gdb::kSigInt;

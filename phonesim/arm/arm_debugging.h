@@ -27,6 +27,8 @@ class ArmDebugging : public gdb::Target, public arm::Debugging {
   void placed(const void* key, gdb::PlacedImage image);
   void freed(const void* key);
   void exited(int status);
+  // The phone waits and runs no image code: a debugger that connected meanwhile is served now.
+  void serve_new_debugger();
 
   // ---- arm::Debugging
   bool halted(Halt why) override;
@@ -37,8 +39,8 @@ class ArmDebugging : public gdb::Target, public arm::Debugging {
   void write_register(int number, std::uint32_t value) override { cpu_.set_core_register(number, value); }
   std::size_t read_memory(std::uint32_t address, std::uint8_t* out, std::size_t size) override;
   std::size_t write_memory(std::uint32_t address, const std::uint8_t* data, std::size_t size) override;
-  bool insert_breakpoint(std::uint32_t address, int) override { return cpu_.add_breakpoint(address & ~1u); }
-  bool remove_breakpoint(std::uint32_t address, int) override { return cpu_.remove_breakpoint(address & ~1u); }
+  bool insert_breakpoint(std::uint32_t address, int) override { return cpu_.add_breakpoint(address); }
+  bool remove_breakpoint(std::uint32_t address, int) override { return cpu_.remove_breakpoint(address); }
   std::vector<gdb::PlacedImage> images() override;
 
  private:

@@ -250,6 +250,9 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     debugging_->attach();
     return true;
   }
+  void waiting() override {
+    if (debugging_) debugging_->serve_new_debugger();
+  }
   void ended(int status) override {
     if (recorder_) write_records();
     if (debugging_) debugging_->exited(status);

@@ -3,19 +3,50 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <csetjmp>
+
 #include "phonesim/core/fault.h"
 #include "phonesim/core/processor.h"
+#include "phonesim/core/standard_output.h"
 
 namespace phonesim {
 
 namespace {
 
-DeskContainment* the_containment = nullptr;
-
 // The watchdog's signal to a deliverable's call that runs too long. Not SIGALRM: libFuzzer's own timer sends that
 // to a fuzz target every ten minutes, which would end a long run of any target with a phone in it.
 constexpr int kOverTime = SIGVTALRM;
 constexpr int kCaught[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, kOverTime};
+constexpr char kOverTimeText[] = "does not return (endless loop?)";
+
+// A call into an image's code, where the signal handler jumps back to.
+struct ImageCall {
+  sigjmp_buf jump;
+  volatile int signal = 0;
+  volatile fw::word address = 0;
+};
+
+// What the signal handler reads, kept by the thread that runs the images.
+thread_local ImageCall* innermost_call = nullptr;
+// Set while the image's own code runs, clear while phonesim's runs (a service it called included).
+thread_local volatile std::sig_atomic_t in_image = 0;
+// The time limit passed while phonesim's code ran: the image faults when that code returns to it.
+thread_local volatile std::sig_atomic_t overtime_pending = 0;
+// The run the watchdog's signal must name to count (its start): a late signal for a run that ended is dropped.
+thread_local volatile std::int64_t current_run = 0;
+
+void mark_in_image(bool running) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  in_image = running;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// The time limit's fault, when it passed while phonesim's code ran.
+void raise_pending_overtime() {
+  if (!overtime_pending) return;
+  overtime_pending = 0;
+  throw Fault{kOverTimeText};
+}
 
 std::int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -40,7 +71,7 @@ const char* signal_text(int signal) {
     case SIGBUS: return "bus error";
     case SIGILL: return "illegal instruction";
     case SIGFPE: return "arithmetic fault";
-    case kOverTime: return "does not return (endless loop?)";
+    case kOverTime: return kOverTimeText;
     default: return "crash";
   }
 }
@@ -48,11 +79,11 @@ const char* signal_text(int signal) {
 }  // namespace
 
 DeskContainment::DeskContainment(const Processor& processor) : processor_(processor), runner_(pthread_self()) {
-  the_containment = this;
   install_signal_stack();
   struct sigaction action {};
   action.sa_sigaction = on_signal;
-  action.sa_flags = SA_NODEFER | SA_ONSTACK | SA_SIGINFO;
+  // SA_RESTART: a signal that only marks the time limit as passed must not fail the system call phonesim was in.
+  action.sa_flags = SA_NODEFER | SA_ONSTACK | SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int signal : kCaught) sigaction(signal, &action, nullptr);
   watchdog_ = std::thread([this] { watch(); });
@@ -61,51 +92,95 @@ DeskContainment::DeskContainment(const Processor& processor) : processor_(proces
 DeskContainment::~DeskContainment() {
   closing_ = true;
   watchdog_.join();
-  if (the_containment == this) the_containment = nullptr;
 }
 
 void DeskContainment::on_signal(int signal, siginfo_t* info, void*) {
-  if (the_containment && the_containment->running_) {
-    the_containment->signal_ = signal;
-    the_containment->fault_address_ = reinterpret_cast<fw::word>(info->si_addr);
-    siglongjmp(the_containment->jump_, 1);
+  if (signal == kOverTime) {
+    if (info->si_code != SI_QUEUE || reinterpret_cast<std::intptr_t>(info->si_value.sival_ptr) != current_run ||
+        current_run == 0)
+      return;
+    if (!in_image) {
+      overtime_pending = 1;
+      return;
+    }
   }
-  // The emulator's own crash: let it be one.
+  ImageCall* call = innermost_call;
+  if (call && in_image) {
+    in_image = 0;
+    call->signal = signal;
+    call->address = reinterpret_cast<fw::word>(info->si_addr);
+    siglongjmp(call->jump, 1);
+  }
+  // The emulator's own crash, in its own code: let it be one, with its log written out.
+  write_out_standard_output_in_signal();
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
 
 std::string DeskContainment::run(const std::function<void()>& code) {
-  running_ = 1;
-  since_ns_ = steady_ns();
-  std::string what = contained(code);
+  std::int64_t since = steady_ns();
+  current_run = since;
+  overtime_pending = 0;
+  since_ns_ = since;
+  std::string what = fault_of(code);
   since_ns_ = 0;
-  running_ = 0;
+  current_run = 0;
+  overtime_pending = 0;
   return what;
 }
 
-std::string DeskContainment::contained(const std::function<void()>& code) {
-  if (sigsetjmp(jump_, 0) != 0) {
+fw::word DeskContainment::enter_image(Procedure procedure, const fw::word (&words)[4]) {
+  raise_pending_overtime();
+  ImageCall call;
+  // However the call ends, phonesim's code runs on after it, inside the call around it.
+  struct Restore {
+    ImageCall* outer;
+    ~Restore() {
+      mark_in_image(false);
+      innermost_call = outer;
+    }
+  } restore{innermost_call};
+  innermost_call = &call;
+  if (sigsetjmp(call.jump, 0) != 0) {
     sigset_t unblock;
     sigemptyset(&unblock);
     for (int signal : kCaught) sigaddset(&unblock, signal);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    // The stack grows down onto its guard: a fault just below the stack is the stack run out.
-    constexpr fw::word kGuardReach = 1 << 20;
-    const fw::word at = fault_address_;
-    if (signal_ == SIGSEGV && !processor_.on_stack(at) && processor_.on_stack(at + kGuardReach))
-      return "stack overflow (endless recursion?)";
-    return signal_text(signal_);
+    throw Fault{describe(call.signal, call.address)};
   }
-  return fault_of(code);
+  mark_in_image(true);
+  return procedure(words[0], words[1], words[2], words[3]);
+}
+
+std::string DeskContainment::describe(int signal, fw::word address) const {
+  // The stack grows down onto its guard: a fault just below the stack is the stack run out.
+  constexpr fw::word kGuardReach = 1 << 20;
+  if (signal == SIGSEGV && !processor_.on_stack(address) && processor_.on_stack(address + kGuardReach))
+    return "stack overflow (endless recursion?)";
+  return signal_text(signal);
 }
 
 void DeskContainment::watch() {
   while (!closing_) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::int64_t since = since_ns_;
-    if (since != 0 && steady_ns() - since > limit_ns_ && since_ns_.compare_exchange_strong(since, 0))
-      pthread_kill(runner_, kOverTime);
+    if (since != 0 && steady_ns() - since > limit_ns_ && since_ns_.compare_exchange_strong(since, 0)) {
+      sigval run{};
+      run.sival_ptr = reinterpret_cast<void*>(static_cast<std::intptr_t>(since));
+      pthread_sigqueue(runner_, kOverTime, run);
+    }
+  }
+}
+
+FirmwareCode::FirmwareCode() : from_image_(in_image) { mark_in_image(false); }
+
+void FirmwareCode::return_to_image() const {
+  if (!from_image_) return;
+  // Marked first, then asked: a limit that passes between the two finds the image's code and jumps.
+  mark_in_image(true);
+  if (overtime_pending) {
+    mark_in_image(false);
+    raise_pending_overtime();
   }
 }
 

@@ -1,13 +1,15 @@
 // The desk's fault containment. Images run as the host's own code, so what they do wrong reaches phonesim as the
-// host's signals: each is caught on a stack of its own and jumps back to the call that ran the image, and a
-// watchdog thread signals a call that does not return in time. Only the desk arms any of it.
+// host's signals: each is caught on a stack of its own and jumps back to the call that entered the image, which
+// throws it as the image's fault, and a watchdog thread signals a call that does not return in time. Only the
+// image's own code is ever jumped out of: phonesim's code that an image called (a service, a firmware routine) is
+// never interrupted, so no lock, allocator or object of phonesim's is left halfway; a time limit that passes there
+// faults the image when that code returns to it. Only the desk arms any of it.
 #pragma once
 
 #include <pthread.h>
 
 #include <atomic>
 #include <chrono>
-#include <csetjmp>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -29,27 +31,44 @@ class DeskContainment {
   DeskContainment(const DeskContainment&) = delete;
   DeskContainment& operator=(const DeskContainment&) = delete;
 
-  // Code that does not return within this much real time is signalled.
+  // Code that does not return within this much real time faults.
   void set_time_limit(std::chrono::milliseconds limit) { limit_ns_ = limit.count() * 1'000'000; }
   // Runs deliverable code: the fault's description, or nothing.
   std::string run(const std::function<void()>& code);
 
+  using Procedure = fw::word (*)(fw::word, fw::word, fw::word, fw::word);
+  // Calls an image's procedure: the one stretch of code a signal jumps out of. What the image's code meets there
+  // (a crash, the time limit) is thrown from here as a Fault, so that phonesim's own frames around the call unwind
+  // as for any other fault.
+  fw::word enter_image(Procedure procedure, const fw::word (&words)[4]);
+
  private:
   static void on_signal(int signal, siginfo_t* info, void*);
-  std::string contained(const std::function<void()>& code);
+  std::string describe(int signal, fw::word address) const;
   void watch();
 
   const Processor& processor_;
-  // Set while deliverable code runs; the signal handler jumps back through `jump_`.
-  sigjmp_buf jump_;
-  volatile int running_ = 0;
-  volatile int signal_ = 0;
-  volatile fw::word fault_address_ = 0;
   std::atomic<std::int64_t> limit_ns_{10'000'000'000};
-  std::atomic<std::int64_t> since_ns_{0};  // 0: no deliverable code running
+  // When the run began, which also names it to the signal; 0: no deliverable code running.
+  std::atomic<std::int64_t> since_ns_{0};
   std::atomic<bool> closing_{false};
   pthread_t runner_;
   std::thread watchdog_;
+};
+
+// Phonesim's own code entered from an image's (the service door, the firmware's routines): the desk's time limit
+// does not interrupt it. Does nothing where no image's code called it (the ARM processor's services, the tests).
+class FirmwareCode {
+ public:
+  FirmwareCode();
+  FirmwareCode(const FirmwareCode&) = delete;
+  FirmwareCode& operator=(const FirmwareCode&) = delete;
+  // Back to the image's code, the last step before it: throws the time limit's fault if the limit passed meanwhile.
+  // A Fault thrown instead of this leaves the image's code uninterruptible until it reaches phonesim's catch.
+  void return_to_image() const;
+
+ private:
+  const bool from_image_;
 };
 
 }  // namespace phonesim

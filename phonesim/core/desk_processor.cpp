@@ -17,6 +17,8 @@ namespace phonesim {
 namespace {
 
 struct DeskImage : Image {
+  explicit DeskImage(DeskContainment& containment) : containment(containment) {}
+  DeskContainment& containment;
   void* handle = nullptr;
   // The copy the dynamic loader mapped, kept while placed: gdb, valgrind and the sanitizers read the image's symbols
   // and lines from the path the loader names.
@@ -30,10 +32,10 @@ struct DeskImage : Image {
   std::int32_t call(fw::word procedure, std::initializer_list<fw::word> arguments) override {
     // Every argument is a pointer or an int: the desk's calling convention passes each in the same register
     // whatever its declared type, so one shape of procedure serves them all, as the phone's registers do.
-    using Procedure = fw::word (*)(fw::word, fw::word, fw::word, fw::word);
     fw::word words[4] = {};
     std::copy(arguments.begin(), arguments.begin() + std::min<std::size_t>(arguments.size(), 4), words);
-    return static_cast<std::int32_t>(reinterpret_cast<Procedure>(procedure)(words[0], words[1], words[2], words[3]));
+    return static_cast<std::int32_t>(
+        containment.enter_image(reinterpret_cast<DeskContainment::Procedure>(procedure), words));
   }
 };
 
@@ -128,7 +130,7 @@ class DeskProcessor : public Processor {
       why = "no image " + path;
       return nullptr;
     }
-    auto image = std::make_unique<DeskImage>();
+    auto image = std::make_unique<DeskImage>(containment_);
     image->copy = copy_to_temporary_file(bytes, name);
     if (image->copy.empty()) {
       why = "cannot copy the image into the temporary folder (TMPDIR, else /tmp)";

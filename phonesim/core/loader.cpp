@@ -25,6 +25,8 @@ void Phone::stop_image(Image* image, const std::string& what) {
   faulted_ = true;
   image->stopped = true;
   log.event("fault " + image->name + " " + quoted(what));
+  // Whatever comes of the fault, the lines that led to it are out.
+  log.flush();
   tasks.drop(image);
   image->freeing = true;
 }

@@ -1,6 +1,6 @@
 #include "phonesim/core/log.h"
 
-#include <cstdio>
+#include "phonesim/core/standard_output.h"
 
 namespace phonesim {
 
@@ -13,16 +13,13 @@ void Log::event(std::string_view text) {
 
 void Log::raw(std::string_view line) {
   std::string copy = one_line(line);
-  if (!quiet_) {
-    std::fwrite(copy.data(), 1, copy.size(), stdout);
-    std::fputc('\n', stdout);
-  }
+  if (!quiet_) print_line(copy);
   if (listener_) listener_(copy);
   if (watcher_) watcher_(copy);
   if (!quiet_ && keep_) pending_.push_back(std::move(copy));
 }
 
-void Log::flush() { std::fflush(stdout); }
+void Log::flush() { write_out_standard_output(); }
 
 std::string one_line(std::string_view text) {
   std::string out;

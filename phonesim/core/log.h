@@ -42,6 +42,8 @@ class Log {
     keep_ = false;
     pending_.clear();
   }
+  // Writes out every line printed so far. Lines wait in a buffer, which fills, and which is written out when a
+  // line has waited a little (standard_output.h).
   void flush();
 
  private:

@@ -50,6 +50,8 @@ class Processor {
   // Serves a debugger that connects to `listener`: returns once it has come and let the phone run. False where
   // the processor cannot be debugged.
   virtual bool debug(gdb::Listener&) { return false; }
+  // The phone waits for its script's next line: a debugger that connected meanwhile is served now.
+  virtual void waiting() {}
   // The run ended with `status`; an attached debugger is told, and the profile and coverage map are written.
   virtual void ended(int) {}
   // Counts what the images run, for a profile in callgrind's format at `profile` and an lcov tracefile at

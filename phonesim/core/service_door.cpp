@@ -2,6 +2,7 @@
 // trace of what the deliverables called.
 #include "phonesim/core/phone.h"
 
+#include "phonesim/core/desk_containment.h"
 #include "phonesim/core/hex.h"
 #include "phonesim/core/service_groups.h"
 #include "phonesim/trace/trace.h"
@@ -64,9 +65,11 @@ void Phone::add_service(unsigned number, Service service, RunsImageCode runs) {
 void Phone::add_slot(unsigned n, std::function<word()> value) { slots_[n] = std::move(value); }
 
 word Phone::door(unsigned number, const word* args, unsigned count) {
+  const FirmwareCode firmware;
   const word result = dispatch(number, args, count);
   // Only the deliverables' calls are theirs to see; the phone's own work between them is not.
   if (trace_ && caller()) trace_->after(number, args, count, result);
+  firmware.return_to_image();
   return result;
 }
 

@@ -68,19 +68,28 @@ Resume Debugger::serve(std::string out) {
   return Resume::detach;
 }
 
-bool Debugger::interrupted() {
+bool Debugger::time_to_look() {
   // A poll is a system call, and the processor asks thousands of times a second: the socket is looked at once
   // in a while, far sooner than a person notices.
   const auto now = std::chrono::steady_clock::now();
-  if (now < next_poll_) return connection_ >= 0 && session_.take_interrupt();
+  if (now < next_poll_) return false;
   next_poll_ = now + kPollEvery;
-  if (connection_ < 0) {
-    connection_ = listener_.accept_waiting();
-    if (connection_ < 0) return false;
-    session_.restart();
-    unannounced_ = true;
-    return true;
-  }
+  return true;
+}
+
+bool Debugger::take_new_connection() {
+  connection_ = listener_.accept_waiting();
+  if (connection_ < 0) return false;
+  session_.restart();
+  unannounced_ = true;
+  return true;
+}
+
+bool Debugger::connected_meanwhile() { return connection_ < 0 && time_to_look() && take_new_connection(); }
+
+bool Debugger::interrupted() {
+  if (!time_to_look()) return connection_ >= 0 && session_.take_interrupt();
+  if (connection_ < 0) return take_new_connection();
   pollfd waiting{connection_, POLLIN, 0};
   // One buffer a poll at most: what a debugger streams while the processor runs is read as fast as it runs.
   if (::poll(&waiting, 1, 0) == 1) {

@@ -31,6 +31,9 @@ class Debugger {
   // lets the processor go), or a new debugger connected. Never waits; looks at the connection every kPollEvery at
   // most.
   bool interrupted();
+  // While the processor runs nothing (the phone waits): whether a debugger connected since the last look, to be
+  // served at the stop that follows. Never waits; looks at the port every kPollEvery at most.
+  bool connected_meanwhile();
   // The phone's run ended.
   void exited(int status);
   bool attached() const { return connection_ >= 0; }
@@ -39,6 +42,10 @@ class Debugger {
   Resume serve(std::string out);
   bool write_all(const std::string& bytes);
   void hang_up();
+  // Whether it is time to look at the port or the connection again (every kPollEvery at most).
+  bool time_to_look();
+  // Takes a debugger that connected since the last look, if one did.
+  bool take_new_connection();
 
   static constexpr std::chrono::milliseconds kPollEvery{10};
 

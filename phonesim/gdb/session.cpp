@@ -326,6 +326,9 @@ std::string Session::breakpoint(std::string_view request, bool insert) {
   // Conditions evaluated on the target (";X...") are not offered, so none follow; the kind ends the packet.
   if (!parse_range(range, address, kind)) return kError;
   if (kind != kThumbBreakpoint && kind != kThumb2Breakpoint && kind != kArmBreakpoint) return kError;
+  // The kind says which instructions the debugger breaks on: an ARM one starts on a word, a Thumb one on a half
+  // word. Anywhere else the breakpoint could never be reached; the debugger is told so instead of waiting for it.
+  if (insert && address % (kind == kArmBreakpoint ? 4 : 2) != 0) return kError;
   const int k = static_cast<int>(kind);
   return (insert ? target_.insert_breakpoint(address, k) : target_.remove_breakpoint(address, k)) ? "OK" : kError;
 }

@@ -61,6 +61,11 @@ TEST(Session, AnswersWhatTheDebuggerAsks) {
       {"Z0,1008,4", "OK"},
       {"Z0,100a,2", "OK"},
       {"Z0,1008,5", "E01"},
+      // Where no instruction of the kind asked for can start: an ARM one off a word, a Thumb one at an odd address.
+      {"Z0,100a,4", "E01"},
+      {"Z0,1009,4", "E01"},
+      {"Z0,100b,2", "E01"},
+      {"Z0,100d,3", "E01"},
       {"Z0,9000,4", "E01"},
       {"z0,1008,4", "OK"},
       {"z0,1008,4", "E01"},

@@ -2,7 +2,7 @@
 # build folder): phonesim, the frame's headers and sources, the phone's toolchain file and link script, the tools
 # that check an image while it is built, the CMake package PhoneFrame, and the example to start from.
 include(CMakePackageConfigHelpers)
-set(PHONEFRAME_VERSION 1.0.0)
+set(PHONEFRAME_VERSION ${PROJECT_VERSION})
 set(package_dir lib/cmake/PhoneFrame)
 
 install(TARGETS phonesim RUNTIME DESTINATION bin)
@@ -13,7 +13,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/frame/resident.cpp ${CMAKE_SOURCE_DIR}/frame/s
         DESTINATION share/phoneframe/frame)
 install(DIRECTORY docs/example/ DESTINATION share/phoneframe/example)
 install(FILES cmake/PhoneFrameConfig.cmake cmake/ResidentApplication.cmake cmake/Frame.cmake
-              cmake/PhonesimScenario.cmake
+              cmake/PhonesimScenario.cmake cmake/KitArguments.cmake
         DESTINATION ${package_dir})
 install(FILES cmake/phone/toolchain.cmake cmake/phone/image.ld DESTINATION ${package_dir}/phone)
 install(PROGRAMS tools/phone_rules.py tools/phone_image_check.py phonesim/testing/run_scenario.sh

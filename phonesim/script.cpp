@@ -232,14 +232,14 @@ void Script::watch(const std::string& printed) {
   if (broken_) return;
   for (const Never& never : nevers_)
     if (never.regex->found_in(printed)) {
-      broken_ = never.pattern;
+      broken_ = &never;
       return;
     }
 }
 
 // Phone time stops at the line a `never` caught, so the log ends where the fault showed.
 void Script::run_phone(std::uint64_t ticks) {
-  phone_.run(ticks, [this] { return broken_.has_value(); });
+  phone_.run(ticks, [this] { return broken_ != nullptr; });
 }
 
 // A file is checked whole before its first line runs: a wrong line found after the phone has printed half its log
@@ -251,6 +251,7 @@ Script::Status Script::load(std::istream& in, const std::string& source_name) {
   for (int number_of_line = 1; std::getline(in, text); ++number_of_line) {
     try {
       loaded_.push_back(check(text, quit));
+      loaded_.back().where = source_name + ":" + std::to_string(number_of_line) + ": ";
       quit = quit || loaded_.back().kind == Step::Kind::quit;
     } catch (const BadLine& bad) {
       std::cerr << source_name << ":" << number_of_line << ": " << bad.why << "\n";
@@ -295,13 +296,13 @@ Script::Status Script::perform(Step& step) {
     case Step::Kind::expect:
       if (phone_.log.match_pending([&](const std::string& printed) { return step.regex->found_in(printed); }))
         return kOk;
+      // Once, on standard error: where the log goes too (a test's output), it would show twice.
       phone_.log.flush();
-      std::cerr << "expect failed: " << step.pattern << "\n";
-      std::cout << "expect failed: " << step.pattern << std::endl;
+      std::cerr << step.where << "expect failed: " << step.pattern << std::endl;
       return kExpectFailed;
     case Step::Kind::never:
       if (nevers_.empty()) phone_.log.set_watcher([this](const std::string& printed) { watch(printed); });
-      nevers_.push_back({std::move(step.pattern), std::move(step.regex)});
+      nevers_.push_back({std::move(step.pattern), std::move(step.regex), std::move(step.where)});
       return kOk;
     case Step::Kind::quit:
       phone_.quit();
@@ -313,8 +314,7 @@ Script::Status Script::perform(Step& step) {
   }
   if (broken_) {
     phone_.log.flush();
-    std::cerr << "never failed: " << *broken_ << "\n";
-    std::cout << "never failed: " << *broken_ << std::endl;
+    std::cerr << broken_->where << "never failed: " << broken_->pattern << std::endl;
     return kExpectFailed;
   }
   return kOk;

@@ -45,3 +45,29 @@ while(breaches)
   # One build folder takes one build at a time.
   set_tests_properties(kit.rules.${breach} PROPERTIES FIXTURES_REQUIRED kit_rules RESOURCE_LOCK kit_rules)
 endwhile()
+
+# Each mistake a project's CMakeLists.txt can make with the kit's functions, and the message its configure must stop
+# with: the function, and the fix.
+set(mistakes
+  no_script "add_phonesim_scenario(app)" "add_phonesim_scenario\\(app\\): no SCRIPT\\. Name the scenario's script"
+  unknown_scenario_keyword "add_phonesim_scenario(app SCRIPT app.phs DISK disk)"
+    "add_phonesim_scenario\\(app\\): unknown argument DISK\\. Did you mean DISK0\\?"
+  missing_script "add_phonesim_scenario(app SCRIPT nosuch.phs)"
+    "add_phonesim_scenario\\(app\\): SCRIPT [^ ]*/source/nosuch\\.phs is no file"
+  missing_disk "add_phonesim_scenario(app SCRIPT app.phs DISK4 nodisk)"
+    "add_phonesim_scenario\\(app\\): DISK4 [^ ]*/source/nodisk is no folder"
+  source_for_sources "add_resident_application(App SOURCE app.cpp)"
+    "add_resident_application\\(App\\): unknown argument SOURCE\\. Did you mean SOURCES\\?"
+  no_sources "add_resident_application(App)" "add_resident_application\\(App\\): no SOURCES")
+while(mistakes)
+  list(POP_FRONT mistakes mistake line pattern)
+  add_test(NAME kit.configure_refused.${mistake}
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/tests/configure_refused.sh ${kit_prefix} ${kit_work}/refused/${mistake}
+            ${pattern} ${line} -- ${kit_launchers})
+  set_tests_properties(kit.configure_refused.${mistake} PROPERTIES FIXTURES_REQUIRED kit_prefix)
+endwhile()
+
+# The kit built alone, as packaging builds it.
+add_test(NAME kit.only
+  COMMAND ${CMAKE_SOURCE_DIR}/cmake/tests/kit_only.sh ${CMAKE_SOURCE_DIR} ${kit_work}/only -- ${kit_launchers}
+          -DWITH_WINDOW=${WITH_WINDOW})

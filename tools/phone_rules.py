@@ -94,7 +94,10 @@ def compile_command(command):
     sys.stdout.write(result.stdout)
     refusal = re.compile(r"exception handling disabled, use .-fexceptions. to enable"
                          r"|cannot use '(throw|try)' with exceptions disabled")
-    sys.stderr.write(refusal.sub(EXCEPTION, result.stderr))
+    stderr, refused = refusal.subn(EXCEPTION, result.stderr)
+    sys.stderr.write(stderr)
+    if refused:
+        print(f"{command_output(command)}: refused: the phone's rules are in {rules_page()}", file=sys.stderr)
     return result.returncode
 
 
@@ -290,14 +293,21 @@ def expanded(command):
     return result
 
 
+def rules_page():
+    """The page of the phone's rules that lies with this script: installed, the kit's documentation (this script in
+    PREFIX/lib/cmake/PhoneFrame/tools, the page in PREFIX/share/doc/phoneframe/docs); in the source tree, its docs."""
+    here = pathlib.Path(__file__).resolve().parent
+    installed = here.parents[2] / "share/doc/phoneframe/docs/resident-applications.md"
+    return installed if installed.is_file() else here.parent / "docs/resident-applications.md"
+
+
 def link_command(nm, readelf, command):
     messages = breaches(nm, readelf, expanded(command))
     if messages:
         # An image of an earlier link must not stand in for the refused one.
         pathlib.Path(command_output(command)).unlink(missing_ok=True)
         print("\n".join(messages), file=sys.stderr)
-        print(f"{command_output(command)}: refused: the phone's rules are in docs/resident-applications.md",
-              file=sys.stderr)
+        print(f"{command_output(command)}: refused: the phone's rules are in {rules_page()}", file=sys.stderr)
         return 1
     status = subprocess.run(command).returncode
     if status:

@@ -76,8 +76,11 @@ passed() {
 }
 
 # same A B: runs A and B logged, ended and left their disks alike (else the scenario fails, saying how B differs).
+# Where a leaked block was allocated (`allocated` lines) is told as each processor's build compiled the code, and
+# is left out.
 same() {
-  if ! diff -u --label "$1" --label "$2" "$work/$1.log" "$work/$2.log"; then
+  if ! diff -u --label "$1" --label "$2" <(grep -Ev '^[0-9]+ allocated ' "$work/$1.log") \
+       <(grep -Ev '^[0-9]+ allocated ' "$work/$2.log"); then
     echo "run_scenario: the $2 run logs otherwise" >&2
     exit 1
   fi

@@ -297,7 +297,7 @@ def rules_page():
     """The page of the phone's rules that lies with this script: installed, the kit's documentation (this script in
     PREFIX/lib/cmake/PhoneFrame/tools, the page in PREFIX/share/doc/phoneframe/docs); in the source tree, its docs."""
     here = pathlib.Path(__file__).resolve().parent
-    installed = here.parents[2] / "share/doc/phoneframe/docs/resident-applications.md"
+    installed = here.parents[3] / "share/doc/phoneframe/docs/resident-applications.md"
     return installed if installed.is_file() else here.parent / "docs/resident-applications.md"
 
 

@@ -36,7 +36,7 @@ arm_probes="$(dirname "$elf")/sub/arm/probes"
 # run NAME IMAGES: the scenario in $work/NAME; its log in $work/NAME.log, its exit status in $work/NAME.status.
 # NAME is the processor (desk or arm), or memcheck for the phone's processor under the memory check.
 run() {
-  local dir="$work/$1" cpu=$1
+  local name=$1 dir="$work/$1" cpu=$1
   [ "$cpu" = memcheck ] && cpu=arm
   mkdir -p "$dir/disk0"
   local args=(--cpu "$cpu" --elf "$2" --disk0 "$dir/disk0" --shots "$dir")
@@ -50,7 +50,7 @@ run() {
   local status=0
   (cd "$dir" && "$phonesim" "${args[@]}" "$@" "$script") >"$dir.log" 2>&1 || status=$?
   echo "$status" >"$dir.status"
-  unexpected "$1"
+  unexpected "$name"
 }
 
 # unexpected NAME: fails the scenario on a leak or fault of run NAME that it does not expect, whatever its script's

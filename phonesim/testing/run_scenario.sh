@@ -68,8 +68,8 @@ unexpected() {
 
 # passed [MORE]: the runs that took place beyond the first, and how each matched the one before it.
 passed() {
-  local said="run_scenario: passed on the desk"
-  [ "$cpu" = arm ] && said="run_scenario: passed on the phone's processor (--cpu arm)"
+  local said="scenario passed on the desk"
+  [ "$cpu" = arm ] && said="scenario passed on the phone's processor (--cpu arm)"
   [ $# -gt 0 ] && said+="; $1"
   echo "$said"
   exit 0

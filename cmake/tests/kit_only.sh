@@ -14,7 +14,8 @@ rm -rf "$work"
 cmake -S "$source" -B "$work/build" -G Ninja -DPHONEFRAME_KIT_ONLY=ON "$@" >/dev/null
 targets=$(cmake --build "$work/build" --target help)
 if grep -Eq '(_tests|_fuzz|bench_[a-z_]*|Kestrin|probe)[.:]' <<<"$targets"; then
-  fail "the kit alone has targets of tests, benchmarks or deliverables: $(grep -E '_tests|bench|Kestrin|probe' <<<"$targets")"
+  fail "the kit alone has targets of tests, benchmarks or deliverables:" \
+       "$(grep -E '_tests|bench|Kestrin|probe' <<<"$targets")"
 fi
 [ ! -f "$work/build/CTestTestfile.cmake" ] || fail "the kit alone registers tests"
 cmake --build "$work/build" >/dev/null

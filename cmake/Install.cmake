@@ -3,7 +3,7 @@
 # link script, the tools that check an image while it is built, the CMake package PhoneFrame, and the example to
 # start from.
 include(CMakePackageConfigHelpers)
-set(PHONEFRAME_VERSION 1.0.0)
+set(PHONEFRAME_VERSION ${PROJECT_VERSION})
 set(package_dir lib/cmake/PhoneFrame)
 
 install(TARGETS phonesim RUNTIME DESTINATION bin)
@@ -16,7 +16,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/frame/resident.cpp ${CMAKE_SOURCE_DIR}/frame/s
         DESTINATION share/phoneframe/frame)
 install(DIRECTORY docs/example/ DESTINATION share/phoneframe/example)
 install(FILES cmake/PhoneFrameConfig.cmake cmake/ResidentApplication.cmake cmake/Frame.cmake
-              cmake/PhonesimScenario.cmake
+              cmake/PhonesimScenario.cmake cmake/KitArguments.cmake
         DESTINATION ${package_dir})
 install(FILES cmake/phone/toolchain.cmake cmake/phone/image.ld DESTINATION ${package_dir}/phone)
 install(PROGRAMS tools/phone_rules.py tools/phone_image_check.py phonesim/testing/run_scenario.sh
@@ -26,6 +26,30 @@ install(PROGRAMS tools/phone_rules.py tools/phone_image_check.py phonesim/testin
 install(PROGRAMS phoneframe/phoneframe.sh DESTINATION bin RENAME phoneframe)
 install(DIRECTORY phoneframe/template/ DESTINATION share/phoneframe/template)
 install(PROGRAMS phoneframe/image_size.py DESTINATION ${package_dir}/tools)
+
+# The documentation, where Debian keeps a package's: the README with the docs it links (docs/ beside it, pictures
+# and all), the copyright and the changelog in share/doc/phoneframe; every manual page of docs/man in share/man.
+# The refusals of the phone's rules name the installed page (tools/phone_rules.py finds it from where it lies).
+set(doc_dir share/doc/phoneframe)
+install(FILES README.md cmake/package/copyright DESTINATION ${doc_dir})
+install(DIRECTORY docs/ DESTINATION ${doc_dir}/docs PATTERN man EXCLUDE)
+# Compressed, as Debian's changelogs and manual pages are.
+function(phoneframe_install_gzipped file destination)
+  get_filename_component(name ${file} NAME)
+  set(packed ${CMAKE_BINARY_DIR}/gzipped/${name}.gz)
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gzipped
+    COMMAND gzip -9nc ${file} > ${packed}
+    DEPENDS ${file} VERBATIM)
+  add_custom_target(gzipped_${name} ALL DEPENDS ${packed})
+  install(FILES ${packed} DESTINATION ${destination})
+endfunction()
+phoneframe_install_gzipped(${CMAKE_SOURCE_DIR}/cmake/package/changelog ${doc_dir})
+file(GLOB manual_pages ${CMAKE_SOURCE_DIR}/docs/man/*.1)
+foreach(page ${manual_pages})
+  phoneframe_install_gzipped(${page} share/man/man1)
+endforeach()
+
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/PhoneFrameConfigVersion.cmake
   VERSION ${PHONEFRAME_VERSION} COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${CMAKE_BINARY_DIR}/PhoneFrameConfigVersion.cmake DESTINATION ${package_dir})

@@ -52,7 +52,7 @@ set_tests_properties(kit.rules.volatile_reader PROPERTIES ENVIRONMENT "NOT_REFUS
 # A refusal at compile time names the image and the rules' page, as one at the link does.
 add_test(NAME kit.rules.exception_names_the_page
   COMMAND ${CMAKE_SOURCE_DIR}/cmake/tests/refused.sh exception
-          "^exception: refused: the phone's rules are in docs/resident-applications\\.md" ${rules_builds})
+          "^exception: refused: the phone's rules are in .*/resident-applications\\.md" ${rules_builds})
 set_tests_properties(kit.rules.exception_names_the_page
   PROPERTIES FIXTURES_REQUIRED kit_rules RESOURCE_LOCK kit_rules)
 
@@ -88,3 +88,29 @@ foreach(case ${project_cases})
   set_tests_properties(kit.phoneframe.${case} PROPERTIES FIXTURES_REQUIRED kit_new_project RESOURCE_LOCK kit_new_project
                        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endforeach()
+
+# Each mistake a project's CMakeLists.txt can make with the kit's functions, and the message its configure must stop
+# with: the function, and the fix.
+set(mistakes
+  no_script "add_phonesim_scenario(app)" "add_phonesim_scenario\\(app\\): no SCRIPT\\. Name the scenario's script"
+  unknown_scenario_keyword "add_phonesim_scenario(app SCRIPT app.phs DISK disk)"
+    "add_phonesim_scenario\\(app\\): unknown argument DISK\\. Did you mean DISK0\\?"
+  missing_script "add_phonesim_scenario(app SCRIPT nosuch.phs)"
+    "add_phonesim_scenario\\(app\\): SCRIPT [^ ]*/source/nosuch\\.phs is no file"
+  missing_disk "add_phonesim_scenario(app SCRIPT app.phs DISK4 nodisk)"
+    "add_phonesim_scenario\\(app\\): DISK4 [^ ]*/source/nodisk is no folder"
+  source_for_sources "add_resident_application(App SOURCE app.cpp)"
+    "add_resident_application\\(App\\): unknown argument SOURCE\\. Did you mean SOURCES\\?"
+  no_sources "add_resident_application(App)" "add_resident_application\\(App\\): no SOURCES")
+while(mistakes)
+  list(POP_FRONT mistakes mistake line pattern)
+  add_test(NAME kit.configure_refused.${mistake}
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/tests/configure_refused.sh ${kit_prefix} ${kit_work}/refused/${mistake}
+            ${pattern} ${line} -- ${kit_launchers})
+  set_tests_properties(kit.configure_refused.${mistake} PROPERTIES FIXTURES_REQUIRED kit_prefix)
+endwhile()
+
+# The kit built alone, as packaging builds it.
+add_test(NAME kit.only
+  COMMAND ${CMAKE_SOURCE_DIR}/cmake/tests/kit_only.sh ${CMAKE_SOURCE_DIR} ${kit_work}/only -- ${kit_launchers}
+          -DWITH_WINDOW=${WITH_WINDOW})

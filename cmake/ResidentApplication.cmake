@@ -6,6 +6,7 @@
 # PHONEFRAME_KIT_DIR (phone/toolchain.cmake, phone/image.ld) and PHONEFRAME_TOOLS_DIR (phone_rules.py,
 # phone_image_check.py).
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/KitArguments.cmake)
 
 # The phone's rules, on both builds alike, so that the desk refuses what the phone would: no exceptions, no run-time
 # types, no guards or exit-time destructors for statics, since no run time stands behind an image.
@@ -130,6 +131,12 @@ function(phoneframe_add_phone_build)
 endfunction()
 
 function(add_resident_application name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  phoneframe_refuse_unknown(add_resident_application ${name} "SOURCES;LIBS" ${ARG_UNPARSED_ARGUMENTS})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "add_resident_application(${name}): no SOURCES. Name the application's sources: "
+                        "add_resident_application(${name} SOURCES ${name}.cpp ...).")
+  endif()
   if(PHONE_IMAGES)
     phoneframe_phone_image(${name} ${ARGN})
   else()

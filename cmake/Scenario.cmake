@@ -13,10 +13,9 @@ endfunction()
 # A scenario of the project's own: add_phonesim_scenario (cmake/PhonesimScenario.cmake) under the name
 # scenario.NAME, with its arguments. DESK_ONLY (with a comment saying why) leaves the phone's processor out.
 function(add_scenario name)
-  # The phone's runs add to the phone images' coverage, merged once every scenario has run, and run again under the
-  # memory check.
+  # The phone's runs add to the phone images' coverage, merged once every scenario has run (and run again under the
+  # memory check, as every scenario's do).
   set(PHONEFRAME_COVERAGE_DIR ${CMAKE_BINARY_DIR}/coverage/scenarios)
-  set(PHONEFRAME_MEMCHECK ON)
   add_phonesim_scenario(scenario.${name} ${ARGN})
   if(TEST scenario.${name})
     set_tests_properties(scenario.${name} PROPERTIES FIXTURES_REQUIRED phone_coverage)

@@ -1,7 +1,18 @@
-# Unit tests (GoogleTest, one executable per folder's tests) and libFuzzer targets.
+# Unit tests (GoogleTest, one executable per folder's tests) and libFuzzer targets, and the folders of tests; a
+# build of the kit alone (PHONEFRAME_KIT_ONLY) leaves them all out.
 #   add_unit_test(NAME SOURCES ... [LIBS ...])
 #   add_fuzz_target(NAME SOURCES ... [LIBS ...])   built only with -DFUZZ=ON (clang); CI runs each briefly.
+#   add_test_folder(DIR [BINARY_DIR])
+function(add_test_folder)
+  if(NOT PHONEFRAME_KIT_ONLY)
+    add_subdirectory(${ARGN})
+  endif()
+endfunction()
+
 function(add_unit_test name)
+  if(PHONEFRAME_KIT_ONLY)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
@@ -10,7 +21,7 @@ endfunction()
 
 function(add_fuzz_target name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT FUZZ)
+  if(NOT FUZZ OR PHONEFRAME_KIT_ONLY)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})

@@ -12,12 +12,25 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR]... [--shots DIR]\n"
+    "                [--wav FILE] [--cpu desk|arm] [--trace] [--gdb PORT] [--profile FILE]\n"
+    "                [--coverage FILE] [--memcheck] [--window [--auto-reload]] [SCRIPT]\n"
+    "       phonesim --help | --version\n";
+
 int usage(const std::string& why) {
-  std::cerr << "phonesim: " << why << "\n"
-            << "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR]... [--shots DIR]\n"
-            << "                [--wav FILE] [--cpu desk|arm] [--trace] [--gdb PORT] [--profile FILE]\n"
-            << "                [--coverage FILE] [--memcheck] [--window [--auto-reload]] [SCRIPT]\n";
+  std::cerr << "phonesim: " << why << "\n" << kUsage;
   return 2;
+}
+
+// Asked for, the usage is the answer rather than a mistake: standard output, and a success.
+int help() {
+  std::cout << "phonesim: the phone's firmware and loader, running resident applications from a script.\n"
+            << kUsage
+            << "A script holds one command a line (start, run, key, tap, send, set, expect, never, quit, ...).\n"
+            << "Exit status: 0 the script held, 1 an expect or never failed, 2 a wrong command line or script\n"
+            << "line, 3 an application faulted. The manual: man phonesim.\n";
+  return 0;
 }
 
 }  // namespace
@@ -40,7 +53,12 @@ int main(int argc, char** argv) {
       return true;
     };
     std::string text;
-    if (arg == "--disk0") {
+    if (arg == "--help") {
+      return help();
+    } else if (arg == "--version") {
+      std::cout << "phonesim " PHONEFRAME_VERSION "\n";
+      return 0;
+    } else if (arg == "--disk0") {
       if (!value(options.disk0)) return usage("--disk0 needs a folder");
     } else if (arg == "--disk4") {
       if (!value(text)) return usage("--disk4 needs a folder");

@@ -253,14 +253,14 @@ void Script::watch(const std::string& printed) {
   if (broken_) return;
   for (const Never& never : nevers_)
     if (never.regex->found_in(printed)) {
-      broken_ = never.pattern;
+      broken_ = &never;
       return;
     }
 }
 
 // Phone time stops at the line a `never` caught, so the log ends where the fault showed.
 void Script::run_phone(std::uint64_t ticks) {
-  phone_.run(ticks, [this] { return broken_.has_value(); });
+  phone_.run(ticks, [this] { return broken_ != nullptr; });
 }
 
 // A file is checked whole before its first line runs: a wrong line found after the phone has printed half its log
@@ -272,7 +272,7 @@ Script::Status Script::load(std::istream& in, const std::string& source_name) {
   for (int number_of_line = 1; std::getline(in, text); ++number_of_line) {
     try {
       loaded_.push_back(check(text, quit));
-      loaded_.back().where = source_name + ":" + std::to_string(number_of_line);
+      loaded_.back().where = source_name + ":" + std::to_string(number_of_line) + ": ";
       quit = quit || loaded_.back().kind == Step::Kind::quit;
     } catch (const BadLine& bad) {
       std::cerr << source_name << ":" << number_of_line << ": " << bad.why << "\n";
@@ -303,7 +303,8 @@ Script::Status Script::run(std::istream& in, const std::string& source_name) {
 Script::Status Script::line(const std::string& text, int line_number, const std::string& source_name) {
   try {
     Step step = check(text, quit_);
-    step.where = source_name + ":" + std::to_string(line_number);
+    // Typed lines name their place only where the phone's state refuses them; a failed expect stays as it was.
+    if (step.kind == Step::Kind::act) step.where = source_name + ":" + std::to_string(line_number) + ": ";
     return perform(step);
   } catch (const BadLine& bad) {
     std::cerr << source_name << ":" << line_number << ": " << bad.why << "\n";
@@ -318,13 +319,13 @@ Script::Status Script::perform(Step& step) {
     case Step::Kind::expect:
       if (phone_.log.match_pending([&](const std::string& printed) { return step.regex->found_in(printed); }))
         return kOk;
+      // Once, on standard error: where the log goes too (a test's output), it would show twice.
       phone_.log.flush();
-      std::cerr << "expect failed: " << step.pattern << "\n";
-      std::cout << "expect failed: " << step.pattern << std::endl;
+      std::cerr << step.where << "expect failed: " << step.pattern << std::endl;
       return kExpectFailed;
     case Step::Kind::never:
       if (nevers_.empty()) phone_.log.set_watcher([this](const std::string& printed) { watch(printed); });
-      nevers_.push_back({std::move(step.pattern), std::move(step.regex)});
+      nevers_.push_back({std::move(step.pattern), std::move(step.regex), std::move(step.where)});
       return kOk;
     case Step::Kind::quit:
       phone_.quit();
@@ -336,15 +337,14 @@ Script::Status Script::perform(Step& step) {
       } catch (const BadLine& bad) {
         // A line that the phone's state at its turn refuses, as a settings file that does not take a value.
         phone_.log.flush();
-        std::cerr << step.where << ": " << bad.why << "\n";
+        std::cerr << step.where << bad.why << "\n";
         return kBadLine;
       }
       break;
   }
   if (broken_) {
     phone_.log.flush();
-    std::cerr << "never failed: " << *broken_ << "\n";
-    std::cout << "never failed: " << *broken_ << std::endl;
+    std::cerr << broken_->where << "never failed: " << broken_->pattern << std::endl;
     return kExpectFailed;
   }
   return kOk;

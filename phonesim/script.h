@@ -1,6 +1,7 @@
 // The script runner: one command a line, driving a phone, with `expect` lines that make a script a test.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -43,7 +44,7 @@ class Script {
     std::function<void()> act;
     std::string pattern;
     std::unique_ptr<ExtendedRegex> regex;
-    std::string where;  // SOURCE:LINE, for what only running the line can find wrong
+    std::string where;  // `FILE:LINE: ` of a line read from a file, for the failure of an `expect`, a `never` or a `settings`
   };
   // The step of a line; throws the line's fault. `after_quit`: a `quit` came before it.
   Step check(const std::string& text, bool after_quit);
@@ -51,6 +52,7 @@ class Script {
   struct Never {
     std::string pattern;
     std::unique_ptr<ExtendedRegex> regex;
+    std::string where;
   };
   void watch(const std::string& printed);
   void run_phone(std::uint64_t ticks);
@@ -58,8 +60,8 @@ class Script {
   Phone& phone_;
   std::string shots_dir_;
   bool quit_ = false;
-  std::vector<Never> nevers_;
-  std::optional<std::string> broken_;  // the pattern of the first `never` a line matched
+  std::deque<Never> nevers_;  // a deque: broken_ points into it
+  const Never* broken_ = nullptr;  // the first `never` a line matched
   std::vector<Step> loaded_;
 };
 

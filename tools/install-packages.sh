@@ -14,6 +14,7 @@ packages=(
   dpkg-dev                                                     # cpack -G DEB: dpkg-shlibdeps names the libraries phonesim needs
   libdw-dev libelf-dev                                         # the phone images' debug information, for profiles
   lcov graphviz valgrind                                       # coverage pages, the call graph's picture, its reader
+  man-db                                                       # the kit's test reads its manual pages as man shows them
 )
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo

@@ -89,7 +89,7 @@ def demangled(name):
 
 def refused(image):
     """The last line of every refusal: what was refused, and where the rules are written."""
-    print(f"{image}: refused: the phone's rules are in docs/resident-applications.md", file=sys.stderr)
+    print(f"{image}: refused: the phone's rules are in {rules_page()}", file=sys.stderr)
 
 
 def compile_command(image, command):
@@ -305,6 +305,14 @@ def expanded(command):
         else:
             result.append(argument)
     return result
+
+
+def rules_page():
+    """The page of the phone's rules that lies with this script: installed, the kit's documentation (this script in
+    PREFIX/lib/cmake/PhoneFrame/tools, the page in PREFIX/share/doc/phoneframe/docs); in the source tree, its docs."""
+    here = pathlib.Path(__file__).resolve().parent
+    installed = here.parents[3] / "share/doc/phoneframe/docs/resident-applications.md"
+    return installed if installed.is_file() else here.parent / "docs/resident-applications.md"
 
 
 def link_command(nm, readelf, command):

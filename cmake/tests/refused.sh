@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds one breach of the phone's rules in each configured build of cmake/tests/rules and fails unless every
-# build refuses it with the expected message (and, where NOT_REFUSED is set, with no line that matches it).
+# build refuses it with the expected message and names the page of the rules that the kit installs.
+# Where NOT_REFUSED is set, no line of the refusal may match it.
 # Usage: [NOT_REFUSED=PATTERN] refused.sh TARGET PATTERN BUILD_DIR...
 set -u
 target=$1 pattern=$2
@@ -22,4 +23,11 @@ for build in "$@"; do
     exit 1
   fi
   grep -E -- "$pattern" <<<"$output"
+  # Every refusal names the page of the rules where the kit installs it.
+  page=$(sed -n "s/.*: refused: the phone's rules are in //p" <<<"$output" | head -1)
+  if [[ "$page" != */share/doc/phoneframe/docs/resident-applications.md ]] || [ ! -f "$page" ]; then
+    echo "$output"
+    echo "refused: $build refused $target without naming the installed page of the rules (named: '$page')" >&2
+    exit 1
+  fi
 done

@@ -200,6 +200,8 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     image->name = name;
     image->begin = base;
     image->end = base + layout.span;
+    image->path = path;
+    image->link_begin = layout.link_base;
     image->main = base + layout.main;
     image->code = cpu_.add_code(base, base + layout.span);
     placed_.push_back({name, image->code});
@@ -273,11 +275,20 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     return true;
   }
 
+  // A wrapper the interrupt was made in may not have saved its return address yet: its caller is worth a look.
+  std::vector<fw::word> callers(const Image& image, fw::word site) override {
+    const fw::word link = cpu_.core_register(14);
+    if (link == site || !image.contains(link)) return {site};
+    return {site, link};
+  }
+
   // ---- arm::FirmwareCallHandler
-  std::uint32_t software_interrupt(unsigned number) override { return answer_call(number); }
+  // The image goes on after the interrupt's instruction, or at the return address of its call of a routine.
+  std::uint32_t software_interrupt(unsigned number) override { return answer_call(number, cpu_.core_register(15)); }
   bool runs_image_code(unsigned number) override { return phone_.runs_image_code(number); }
   std::uint32_t firmware_code(Address address) override {
-    if (auto routine = routines_.find(address); routine != routines_.end()) return answer_call(routine->second);
+    if (auto routine = routines_.find(address); routine != routines_.end())
+      return answer_call(routine->second, cpu_.core_register(14));
     const fw::word entered = entries_.at(address);
     return static_cast<std::uint32_t>(phone_.door(fw::kEnterAddress, &entered, 1));
   }
@@ -285,12 +296,12 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
  private:
   // The image's call of service `number`, through the phone's door with up to eight words: four in registers, the
   // rest from the caller's stack as far as the stack goes.
-  std::uint32_t answer_call(unsigned number) {
+  std::uint32_t answer_call(unsigned number, Address site) {
     std::uint32_t read[8];
     cpu_.arguments(read, 8);
     fw::word words[8];
     std::copy(read, read + 8, words);
-    return static_cast<std::uint32_t>(phone_.door(number, words, 8));
+    return static_cast<std::uint32_t>(phone_.door_from(site, number, words, 8));
   }
 
   void write_records() {

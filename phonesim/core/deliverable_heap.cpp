@@ -17,7 +17,7 @@ DeliverableHeap::~DeliverableHeap() {
   for (auto& [address, info] : blocks_) memory_->release(memory_->host(address, info.size ? info.size : 1));
 }
 
-void* DeliverableHeap::allocate(std::size_t size, Image* owner) {
+void* DeliverableHeap::allocate(std::size_t size, Image* owner, std::vector<fw::word> sites) {
   if (fail_countdown_ != 0 && --fail_countdown_ == 0) {
     if (on_refused) on_refused(size, owner);
     return nullptr;
@@ -25,7 +25,7 @@ void* DeliverableHeap::allocate(std::size_t size, Image* owner) {
   void* block = memory_->allocate(size == 0 ? 1 : size);
   if (!block) return nullptr;
   std::memset(block, kFreshFill, size);
-  blocks_.emplace(memory_->address(block), Block{size, owner});
+  blocks_.emplace(memory_->address(block), Block{size, owner, std::move(sites)});
   bytes_ += size;
   peak_bytes_ = std::max(peak_bytes_, bytes_);
   return block;
@@ -71,6 +71,9 @@ DeliverableHeap::Held DeliverableHeap::release_all(Image* owner) {
     if (info.owner == owner) {
       held.bytes += info.size;
       ++held.blocks;
+      Amount& here = held.by_site[info.sites];
+      here.bytes += info.size;
+      ++here.blocks;
       mine.push_back(block);
     }
   for (fw::word block : mine) release(block);

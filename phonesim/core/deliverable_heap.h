@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "frame/firmware.h"
 
@@ -20,8 +21,9 @@ class DeliverableHeap {
   ~DeliverableHeap();
   // The phone's memory the blocks come from; set before the first allocation.
   void set_memory(Memory* memory) { memory_ = memory; }
-  // The new block's bytes; null when the fault injection says so (or the phone has no memory left).
-  void* allocate(std::size_t size, Image* owner);
+  // The new block's bytes; null when the fault injection says so (or the phone has no memory left). `sites`: where
+  // the owner's code called for it (Phone::call_sites), told with a leak.
+  void* allocate(std::size_t size, Image* owner, std::vector<fw::word> sites = {});
   // Gives the block at `address` back. Nothing is reported: the free service finds the block with owner() first and faults a free
   // of what is none, and the firmware frees only blocks it allocated, or a wide text's body, which the wide text's
   // owner may have pointed elsewhere (that is no block, and stays untouched).
@@ -35,15 +37,19 @@ class DeliverableHeap {
   struct Block {
     std::size_t size;
     Image* owner;
+    std::vector<fw::word> sites;
   };
   // The block that holds `address` and where it begins; null where no block does.
   const Block* block_holding(fw::word address, fw::word& begin) const;
   // The last block that begins at or before `address`, whether or not it reaches it; null where none does.
   const Block* block_from(fw::word address, fw::word& begin) const;
 
-  struct Held {
+  struct Amount {
     std::size_t bytes = 0;
     std::size_t blocks = 0;
+  };
+  struct Held : Amount {
+    std::map<std::vector<fw::word>, Amount> by_site;  // the same, by where each block was allocated
   };
   // Frees what `owner` still holds and tells how much that was.
   Held release_all(Image* owner);

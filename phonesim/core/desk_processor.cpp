@@ -1,5 +1,6 @@
 // The desk: each image is a host shared object run by the host's own processor, in the process's own memory.
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <link.h>
 #include <pthread.h>
 #include <sys/uio.h>
@@ -108,6 +109,7 @@ class DeskMemory : public Memory {
 
 class DeskProcessor : public Processor {
  public:
+  static constexpr std::size_t kCallers = 4;
   // Made on the thread that runs the images: its stack is theirs.
   explicit DeskProcessor(Phone& phone) : memory_(phone), containment_(*this) {
     pthread_attr_t attributes;
@@ -150,6 +152,8 @@ class DeskProcessor : public Processor {
     dl_iterate_phdr(find_extent, &extent);
     image->begin = extent.begin;
     image->end = extent.end;
+    image->path = path;
+    image->link_begin = extent.begin - extent.base;
     if (!image->main || extent.end == 0) {
       why = "image has no main";
       return nullptr;
@@ -161,6 +165,18 @@ class DeskProcessor : public Processor {
   fw::word routine_address(unsigned, fw::word desk_routine) override { return desk_routine; }
   void add_entry(std::uint32_t) override {}
   std::vector<Placed> placed() const override { return placed_; }
+  // The host's own stack, walked from here: its frames that lie in the image are the calls that led to the
+  // service.
+  std::vector<fw::word> callers(const Image& image, fw::word site) override {
+    void* frames[32];
+    const int count = backtrace(frames, 32);
+    std::vector<fw::word> found{site};
+    for (int i = 0; i < count && found.size() < kCallers; ++i) {
+      const auto address = reinterpret_cast<fw::word>(frames[i]);
+      if (image.contains(address) && address != site) found.push_back(address);
+    }
+    return found;
+  }
   bool on_stack(fw::word address) const override { return address >= stack_low_ && address < stack_high_; }
   std::string run_contained(const std::function<void()>& code) override { return containment_.run(code); }
   void set_time_limit(std::chrono::milliseconds limit) override { containment_.set_time_limit(limit); }

@@ -13,6 +13,10 @@
 
 namespace phonesim {
 
+namespace profile {
+class ImageLines;
+}
+
 // One placed copy of an image: where it lies, and how the firmware calls into its code.
 struct Image {
   virtual ~Image() = default;
@@ -28,6 +32,9 @@ struct Image {
   std::uintptr_t begin = 0;  // the image's first byte, as the image itself sees it
   std::uintptr_t end = 0;
   fw::word main = 0;
+  std::string path;               // the file it was placed from
+  std::uintptr_t link_begin = 0;  // `begin` as the file's symbols and debug information number it
+  std::shared_ptr<const profile::ImageLines> lines;  // the file's, read at the first question (image_places.h)
   bool freeing = false;  // handed to the free routine; removed once its code has returned
   bool stopped = false;  // faulted; its code never runs again
 

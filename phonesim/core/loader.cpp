@@ -4,8 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "frame/services.h"
 #include "phonesim/core/codepages.h"
+#include "phonesim/core/hex.h"
+#include "phonesim/core/image_places.h"
 #include "phonesim/core/phone_parts.h"
 
 namespace phonesim {
@@ -31,12 +35,26 @@ void Phone::stop_image(Image* image, const std::string& what) {
   image->freeing = true;
 }
 
+// What of an image would run after its freeing, as its fault names it: the procedure, and a timer's record.
+std::string Phone::left_pending(Image* image) {
+  if (const Scheduler::Due* due = scheduler.first_of(image)) {
+    const PendingCode& code = due->code;
+    if (!code.record) return "a queued procedure still pending: " + function_name(*image, code.procedure);
+    std::string record = object_name(*image, code.record);
+    if (record.empty()) record = heap.contains(code.record, 1) ? "in a heap block" : "at " + hex(code.record);
+    return "a timer still pending: " + function_name(*image, code.procedure) + ", its record " + record;
+  }
+  for (const auto& [owner, hook] : key_hooks)
+    if (owner == image) return "its key hook still installed: " + function_name(*image, hook);
+  return {};
+}
+
 void Phone::release_image(Image* image) {
   if (!image->stopped) {
     if (tasks.has_tasks(image)) {
       stop_image(image, "image freed while its task runs");
-    } else if (scheduler.owns_anything(image)) {
-      stop_image(image, "image freed with a timer or procedure still pending");
+    } else if (const std::string pending = left_pending(image); !pending.empty()) {
+      stop_image(image, "image freed with " + pending);
     }
   }
   tasks.drop(image);
@@ -46,8 +64,18 @@ void Phone::release_image(Image* image) {
   if (screens_) screens_->image_gone(image);
   disks.close_all(image);
   const DeliverableHeap::Held held = heap.release_all(image);
-  if (held.blocks && !image->stopped)
+  if (held.blocks && !image->stopped) {
     log.event("leak " + image->name + " " + std::to_string(held.bytes) + " " + std::to_string(held.blocks));
+    // Where the blocks were allocated, a line per call, in the order of the places' names: the same on both
+    // processors, whose addresses differ.
+    std::vector<std::pair<std::string, DeliverableHeap::Amount>> sites;
+    for (const auto& [site, amount] : held.by_site)
+      sites.emplace_back(site.empty() ? "a call of the firmware's own" : call_place(*image, site), amount);
+    std::sort(sites.begin(), sites.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [place, amount] : sites)
+      log.event("allocated " + image->name + " " + std::to_string(amount.bytes) + " " +
+                std::to_string(amount.blocks) + " at " + place);
+  }
   log.event("free " + image->name);
   images.remove(image);
 }

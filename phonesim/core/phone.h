@@ -204,6 +204,12 @@ class Phone {
   bool runs_image_code(unsigned number) const { return running_image_code_.count(number) != 0; }
   void add_slot(unsigned n, std::function<word()> value);
   word door(unsigned number, const word* args, unsigned count);
+  // The door as image code at `site` calls it: `site` is where the call returns to, for what the service records
+  // of its caller (where a leaked block was allocated).
+  word door_from(word site, unsigned number, const word* args, unsigned count);
+  // Where the image code's call of the service being answered was made, innermost first (Processor::callers);
+  // empty for a call of the phone's own.
+  std::vector<word> call_sites();
   // The firmware word a deliverable reads through slot `n` of the door; the firmware's own reads come here.
   word slot(unsigned n);
   // Stops the calling deliverable: throws.
@@ -253,6 +259,7 @@ class Phone {
   word dispatch(unsigned number, const word* args, unsigned count);
   void stop_image(Image* image, const std::string& what);
   void release_image(Image* image);
+  std::string left_pending(Image* image);
   void after_image_code();
 
   Options options_;
@@ -269,6 +276,7 @@ class Phone {
   std::int64_t date_base_ = 0;
   std::uint64_t date_tick_ = 0;
   bool faulted_ = false;
+  word call_site_ = 0;
 };
 
 // The record `R` at `address`, checked to lie in memory the deliverable may use (else the caller faults).

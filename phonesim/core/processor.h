@@ -45,6 +45,9 @@ class Processor {
     std::string instructions;
   };
   virtual std::vector<Placed> placed() const = 0;
+  // Where the image's call of the service being answered was made, innermost first: `site`, the call's return
+  // address, then those of its callers as far as the processor can tell (a wrapper's caller, for a leak's place).
+  virtual std::vector<fw::word> callers(const Image&, fw::word site) { return {site}; }
   // Whether `address` lies in the stack deliverable code runs on.
   virtual bool on_stack(fw::word address) const = 0;
   // Serves a debugger that connects to `listener`: returns once it has come and let the phone run. False where

@@ -4,9 +4,9 @@
 
 namespace phonesim {
 
-Scheduler::Key Scheduler::at(std::uint64_t ticks, Image* owner, std::function<void()> run) {
+Scheduler::Key Scheduler::at(std::uint64_t ticks, Image* owner, std::function<void()> run, PendingCode code) {
   const Key key{now_ + (ticks == 0 ? 1 : ticks), order_++};
-  due_.emplace(key, Due{owner, std::move(run)});
+  due_.emplace(key, Due{owner, std::move(run), nullptr, nullptr, code});
   return key;
 }
 
@@ -19,22 +19,22 @@ void Scheduler::forget(Image* owner) {
   queued_by_.erase(owner);
 }
 
-bool Scheduler::owns_anything(const Image* owner) const {
+const Scheduler::Due* Scheduler::first_of(const Image* owner) const {
   for (const auto& [key, due] : due_)
-    if (due.owner == owner) return true;
+    if (due.owner == owner) return &due;
   for (const auto& due : soon_)
-    if (due.owner == owner) return true;
-  return false;
+    if (due.owner == owner) return &due;
+  return nullptr;
 }
 
-void Scheduler::soon(Image* owner, std::function<void()> run, const char* what) {
+void Scheduler::soon(Image* owner, std::function<void()> run, const char* what, PendingCode code) {
   Image* by = queuer_ ? queuer_() : nullptr;
   if (by) {
     auto& [count, kind] = queued_by_[by];
     ++count;
     kind = what;
   }
-  soon_.push_back({owner, std::move(run), by, what});
+  soon_.push_back({owner, std::move(run), by, what, code});
 }
 
 void Scheduler::set_busy_limit(std::chrono::nanoseconds limit, std::function<Image*()> queuer, Endless endless) {

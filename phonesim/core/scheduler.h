@@ -15,6 +15,12 @@ namespace phonesim {
 
 struct Image;
 
+// The image's code that work of an image will run, for the fault of an image freed before it ran.
+struct PendingCode {
+  std::uintptr_t procedure = 0;
+  std::uintptr_t record = 0;  // a timer's record; 0 for a queued procedure
+};
+
 class Scheduler {
  public:
   using Key = std::pair<std::uint64_t, std::uint64_t>;  // due tick, order of arming
@@ -23,6 +29,7 @@ class Scheduler {
     std::function<void()> run;
     Image* by = nullptr;          // whose code queued it (soon() only)
     const char* what = nullptr;   // what that code did, as a fault would say it
+    PendingCode code = {};
   };
   // Called with the image whose queued work kept the phone busy past the limit, and what it did.
   using Endless = std::function<void(Image* image, const std::string& what)>;
@@ -31,13 +38,13 @@ class Scheduler {
   const std::uint64_t& now_ref() const { return now_; }
 
   // Something due `ticks` from now (0 counts as the next tick). The key cancels it.
-  Key at(std::uint64_t ticks, Image* owner, std::function<void()> run);
+  Key at(std::uint64_t ticks, Image* owner, std::function<void()> run, PendingCode code = {});
   void cancel(const Key& key) { due_.erase(key); }
   bool armed(const Key& key) const { return due_.count(key) != 0; }
 
   // Runs after the current piece of work, at this tick, in the order queued. `what` says what queuing it is
   // ("queues procedures"), for the fault of an image that does it without end.
-  void soon(Image* owner, std::function<void()> run, const char* what = "queues work");
+  void soon(Image* owner, std::function<void()> run, const char* what = "queues work", PendingCode code = {});
 
   // Work queued at one tick that keeps the phone busy longer than `limit` of real time (each piece may be short:
   // a procedure that queues itself again, a handler that answers every message with a broadcast) is the doing of
@@ -47,7 +54,9 @@ class Scheduler {
 
   // Forgets everything an image left queued or armed.
   void forget(Image* owner);
-  bool owns_anything(const Image* owner) const;
+  bool owns_anything(const Image* owner) const { return first_of(owner) != nullptr; }
+  // The first work of `owner` that is armed or queued; null where none is.
+  const Due* first_of(const Image* owner) const;
 
   // Runs what is queued now, until nothing is.
   void drain();

@@ -73,6 +73,23 @@ word Phone::door(unsigned number, const word* args, unsigned count) {
   return result;
 }
 
+word Phone::door_from(word site, unsigned number, const word* args, unsigned count) {
+  // A service may run image code that calls services of its own.
+  const word outer = call_site_;
+  call_site_ = site;
+  struct Restore {
+    word& site;
+    word outer;
+    ~Restore() { site = outer; }
+  } restore{call_site_, outer};
+  return door(number, args, count);
+}
+
+std::vector<word> Phone::call_sites() {
+  if (!caller() || !call_site_) return {};
+  return processor_->callers(*caller(), call_site_);
+}
+
 word Phone::slot(unsigned n) {
   auto slot = slots_.find(n);
   if (slot == slots_.end()) fail("unknown slot " + hex(n | 0x8000));
@@ -93,5 +110,6 @@ void Phone::fail(const std::string& what) { throw Fault{what}; }
 // The service door every image calls through.
 extern "C" __attribute__((visibility("default"))) fw::word fw_door(unsigned number, const fw::word* args,
                                                                  unsigned count) {
-  return phonesim::Phone::current().door(number, args, count);
+  return phonesim::Phone::current().door_from(reinterpret_cast<fw::word>(__builtin_return_address(0)), number, args,
+                                             count);
 }

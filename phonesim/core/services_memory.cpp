@@ -29,19 +29,21 @@ word release(Phone& phone, word address) {
 // The desk's routines enter through the door as the phone's trapping routines do, so both trace alike.
 void* allocate_routine(std::size_t size) {
   const word argument = size;
-  return reinterpret_cast<void*>(Phone::current().door(0x14, &argument, 1));
+  const auto site = reinterpret_cast<word>(__builtin_return_address(0));
+  return reinterpret_cast<void*>(Phone::current().door_from(site, 0x14, &argument, 1));
 }
 
 void free_routine(void* address) {
   const word argument = reinterpret_cast<word>(address);
-  Phone::current().door(0x15, &argument, 1);
+  const auto site = reinterpret_cast<word>(__builtin_return_address(0));
+  Phone::current().door_from(site, 0x15, &argument, 1);
 }
 
 }  // namespace
 
 void register_memory_services(Phone& phone) {
   phone.add_service(0x14, [](Phone& p, const Args& a) {
-    return p.address_of(p.heap.allocate(a[0], p.caller()));
+    return p.address_of(p.heap.allocate(a[0], p.caller(), p.call_sites()));
   });
   phone.add_service(0x15, [](Phone& p, const Args& a) { return release(p, a[0]); });
   // The routines a deliverable calls itself, found through the slots (on the ARM, firmware code that traps).

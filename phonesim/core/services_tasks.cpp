@@ -79,7 +79,7 @@ void register_task_services(Phone& phone) {
     const word first = a[1], second = a[2];
     p.scheduler.soon(image, [&p, image, procedure, first, second] {
       p.run_image_code(image, [&] { image->call(procedure, {first, second}); });
-    }, "queues procedures");
+    }, "queues procedures", {procedure, 0});
     return word{0};
   });
   auto timers = std::make_shared<Timers>();
@@ -93,7 +93,7 @@ void register_task_services(Phone& phone) {
     const Scheduler::Key key = p.scheduler.at(a.u32(1), image, [&p, timers, timer, timer_address, image, procedure] {
       timers->armed.erase(timer);
       p.run_image_code(image, [&] { image->call(procedure, {timer_address}); });
-    });
+    }, {procedure, timer_address});
     timers->armed[timer] = {key, image};
     return word{0};
   });

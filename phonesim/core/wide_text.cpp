@@ -46,9 +46,11 @@ std::optional<std::u16string> read_text(Phone& phone, fw::word address, Bytes&& 
 
 fw::word wide_text_new(Phone& phone, std::uint16_t capacity) {
   return phone.in_layout([&]<typename L>() -> fw::word {
-    auto* ws = static_cast<fw::BasicWideText<L>*>(phone.heap.allocate(sizeof(fw::BasicWideText<L>), phone.caller()));
+    auto* ws = static_cast<fw::BasicWideText<L>*>(
+        phone.heap.allocate(sizeof(fw::BasicWideText<L>), phone.caller(), phone.call_sites()));
     if (!ws) return 0;
-    auto* body = static_cast<std::uint16_t*>(phone.heap.allocate((capacity + 1u) * 2, phone.caller()));
+    auto* body = static_cast<std::uint16_t*>(
+        phone.heap.allocate((capacity + 1u) * 2, phone.caller(), phone.call_sites()));
     if (!body) {
       phone.heap.release(phone.address_of(ws));
       return 0;

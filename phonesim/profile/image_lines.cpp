@@ -51,6 +51,24 @@ bool is_function(Dwarf_Die* die) {
   return tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine;
 }
 
+// Appends the functions under `parent` whose code holds `address`, outermost first.
+void holding_functions(Dwarf_Die& parent, std::uint32_t address, std::vector<Dwarf_Die>& chain) {
+  Dwarf_Die child;
+  if (dwarf_child(&parent, &child) != 0) return;
+  do {
+    const int tag = dwarf_tag(&child);
+    if (tag == DW_TAG_namespace || tag == DW_TAG_class_type || tag == DW_TAG_structure_type) {
+      const std::size_t before = chain.size();
+      holding_functions(child, address, chain);
+      if (chain.size() != before) return;
+    } else if ((is_function(&child) || tag == DW_TAG_lexical_block) && dwarf_haspc(&child, address) == 1) {
+      if (is_function(&child)) chain.push_back(child);
+      holding_functions(child, address, chain);
+      return;
+    }
+  } while (dwarf_siblingof(&child, &child) == 0);
+}
+
 }  // namespace
 
 ImageLines::ImageLines(const std::string& path) {
@@ -83,22 +101,34 @@ void ImageLines::read_sections() {
     const std::size_t count = header.sh_entsize ? header.sh_size / header.sh_entsize : 0;
     for (std::size_t i = 0; data && i < count; ++i) {
       GElf_Sym symbol;
-      if (!gelf_getsym(data, static_cast<int>(i), &symbol) || GELF_ST_TYPE(symbol.st_info) != STT_FUNC) continue;
+      if (!gelf_getsym(data, static_cast<int>(i), &symbol)) continue;
+      const int type = GELF_ST_TYPE(symbol.st_info);
       const char* name = elf_strptr(elf_, header.sh_link, symbol.st_name);
+      if (type == STT_OBJECT && name && symbol.st_size) {
+        const auto begin = static_cast<std::uint32_t>(symbol.st_value);
+        objects_.push_back({begin, begin + static_cast<std::uint32_t>(symbol.st_size), demangled(name)});
+      }
+      if (type != STT_FUNC) continue;
       // Thumb functions' symbols are odd.
       const auto begin = static_cast<std::uint32_t>(symbol.st_value & ~1u);
       if (name && symbol.st_size) symbols_.push_back({begin, begin + static_cast<std::uint32_t>(symbol.st_size), demangled(name)});
       entries_.insert(begin);
     }
   }
-  std::sort(symbols_.begin(), symbols_.end(), [](const Symbol& a, const Symbol& b) { return a.begin < b.begin; });
+  for (auto* symbols : {&symbols_, &objects_})
+    std::sort(symbols->begin(), symbols->end(), [](const Symbol& a, const Symbol& b) { return a.begin < b.begin; });
 }
 
-const ImageLines::Symbol* ImageLines::symbol_at(std::uint32_t address) const {
-  auto it = std::upper_bound(symbols_.begin(), symbols_.end(), address,
+const ImageLines::Symbol* ImageLines::holding(const std::vector<Symbol>& symbols, std::uint32_t address) {
+  auto it = std::upper_bound(symbols.begin(), symbols.end(), address,
                              [](std::uint32_t a, const Symbol& s) { return a < s.begin; });
-  if (it == symbols_.begin() || address >= std::prev(it)->end) return nullptr;
+  if (it == symbols.begin() || address >= std::prev(it)->end) return nullptr;
   return &*std::prev(it);
+}
+
+std::string ImageLines::object(std::uint32_t address) const {
+  const Symbol* at = holding(objects_, address);
+  return at ? at->name : std::string();
 }
 
 std::string ImageLines::symbol(std::uint32_t address) const {
@@ -214,6 +244,39 @@ std::string ImageLines::function(std::uint32_t address, bool outermost) const {
     }
   std::free(scopes);
   return name.empty() ? symbol(address) : name;
+}
+
+bool ImageLines::frame_function(const std::string& name) {
+  // A template's name begins with its result's type.
+  const std::size_t at = name.find("fw::");
+  return at != std::string::npos && at < name.find('(') && (at == 0 || name[at - 1] == ' ');
+}
+
+ImageLines::Call ImageLines::call(std::uint32_t address) const {
+  Call found{function(address), place(address)};
+  Dwarf_Die cu;
+  if (!dwarf_ || !dwarf_addrdie(dwarf_, address, &cu)) return found;
+  // The concrete functions that hold the address, outermost first (libdw's scopes of inlined code lead to their
+  // abstract definitions instead).
+  std::vector<Dwarf_Die> chain;
+  holding_functions(cu, address, chain);
+  Dwarf_Files* files = nullptr;
+  if (dwarf_getsrcfiles(&cu, &files, nullptr) != 0) return found;
+  // Innermost first: while the code is a frame function inlined into another, the call is where it was inlined.
+  for (std::size_t i = chain.size(); i-- > 1;) {
+    Dwarf_Die& inlined = chain[i];
+    if (dwarf_tag(&inlined) != DW_TAG_inlined_subroutine || !frame_function(name_of(&inlined))) break;
+    Dwarf_Attribute attribute;
+    Dwarf_Word line = 0, file = 0;
+    if (dwarf_formudata(dwarf_attr(&inlined, DW_AT_call_line, &attribute), &line) != 0 ||
+        dwarf_formudata(dwarf_attr(&inlined, DW_AT_call_file, &attribute), &file) != 0)
+      break;
+    const char* path = dwarf_filesrc(files, file, nullptr, nullptr);
+    if (!path) break;
+    found.place = {absolute(path, cu), static_cast<int>(line)};
+    found.function = i == 1 ? function(address, true) : name_of(&chain[i - 1]);
+  }
+  return found;
 }
 
 }  // namespace phonesim::profile

@@ -44,6 +44,18 @@ class ImageLines {
   // The name of the symbol whose code holds `address`, for code the debug information does not describe (the
   // door's stubs written in assembly, or an image built without it); empty where none does.
   std::string symbol(std::uint32_t address) const;
+  // The name of the global object whose symbol holds `address` (a timer record, a buffer); empty where none does.
+  std::string object(std::uint32_t address) const;
+  // The call in the image's own code that the instruction at `address` belongs to, leaving out the frame's
+  // functions inlined into it (fw::): the line of fw::malloc's caller rather than the door's, and the function
+  // that line lies in. Empty where the debug information does not say.
+  struct Call {
+    std::string function;
+    SourcePlace place;
+  };
+  Call call(std::uint32_t address) const;
+  // Whether the function named so is one of the frame's service wrappers (fw::), compiled in or inlined.
+  static bool frame_function(const std::string& name);
   // Where the code of the symbol holding `address` begins and ends; {0, 0} where no symbol holds it.
   std::pair<std::uint32_t, std::uint32_t> extent(std::uint32_t address) const;
   // Whether a function's code begins at `address` (a call to it begins there).
@@ -77,8 +89,10 @@ class ImageLines {
     std::uint32_t begin, end;
     std::string name;
   };
-  std::vector<Symbol> symbols_;  // by address
-  const Symbol* symbol_at(std::uint32_t address) const;
+  std::vector<Symbol> symbols_;  // functions, by address
+  std::vector<Symbol> objects_;  // global objects, by address
+  static const Symbol* holding(const std::vector<Symbol>& symbols, std::uint32_t address);
+  const Symbol* symbol_at(std::uint32_t address) const { return holding(symbols_, address); }
   std::vector<std::pair<std::uint64_t, std::uint64_t>> code_;
   std::vector<Row> rows_;
   std::vector<std::string> files_;

@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # Runs one scenario script on fresh copies of its disk folders, so that no run sees another's writes.
 # Usage: run_scenario.sh PHONESIM ELF_DIR SCRIPT [--disk0 DIR] [--disk4 DIR|-] [--exit STATUS] [--parity]
-#                        [--coverage-dir DIR] [--memcheck] -- [more arguments]
+#                        [--allow-leaks] [--coverage-dir DIR] [--memcheck] -- [more arguments]
 # With --parity, and the phone images built beside the desk's (ELF_DIR/../arm-elf), the scenario runs on both
 # processors, and their logs, exit statuses and disks must be the same; with --coverage-dir the phone's run leaves its
 # coverage map in DIR (tools/phone_coverage.sh merges the project's own). With --memcheck the phone's run is repeated
 # under phonesim --memcheck: a parity run's must log, end and leave its disks as the plain run did; where the
-# arguments ask for --cpu arm (the only run is the phone's), it must end as that run did.
+# arguments ask for --cpu arm (the only run is the phone's), it must end as that run did. A `leak` or `fault` line in
+# any run fails the scenario unless it expects one: --exit 3 (a scenario of faults) allows both, --allow-leaks leaks.
+# A scenario that passes says last which runs took place and that they matched.
 set -eu
 phonesim=$1 elf=$2 script=$3
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-disk0="" disk4="" want=0 parity=0 coverage="" memcheck=0
+disk0="" disk4="" want=0 parity=0 coverage="" memcheck=0 allow_leaks=0
 while [ $# -gt 0 ]; do
   case $1 in
     --disk0) disk0=$2; shift 2 ;;
     --disk4) disk4=$2; shift 2 ;;
     --exit) want=$2; shift 2 ;;
     --parity) parity=1; shift ;;
+    --allow-leaks) allow_leaks=1; shift ;;
     --coverage-dir) coverage=$2; shift 2 ;;
     --memcheck) memcheck=1; shift ;;
     --) shift; break ;;
@@ -33,7 +36,7 @@ arm_probes="$(dirname "$elf")/sub/arm/probes"
 # run NAME IMAGES: the scenario in $work/NAME; its log in $work/NAME.log, its exit status in $work/NAME.status.
 # NAME is the processor (desk or arm), or memcheck for the phone's processor under the memory check.
 run() {
-  local dir="$work/$1" cpu=$1
+  local name=$1 dir="$work/$1" cpu=$1
   [ "$cpu" = memcheck ] && cpu=arm
   mkdir -p "$dir/disk0"
   local args=(--cpu "$cpu" --elf "$2" --disk0 "$dir/disk0" --shots "$dir")
@@ -47,11 +50,37 @@ run() {
   local status=0
   (cd "$dir" && "$phonesim" "${args[@]}" "$@" "$script") >"$dir.log" 2>&1 || status=$?
   echo "$status" >"$dir.status"
+  unexpected "$name"
+}
+
+# unexpected NAME: fails the scenario on a leak or fault of run NAME that it does not expect, whatever its script's
+# own expect and never lines say.
+unexpected() {
+  [ "$want" = 3 ] && return 0
+  local pattern='^[0-9]+ (leak|fault) ' allowed="EXIT 3 expects faults, ALLOW_LEAKS leaks"
+  [ "$allow_leaks" = 1 ] && pattern='^[0-9]+ fault '
+  grep -Eq "$pattern" "$work/$1.log" || return 0
+  cat "$work/$1.log"
+  echo "run_scenario: the $1 run logs a $(grep -Eo "$pattern" "$work/$1.log" | head -1 | cut -d' ' -f2) that the" \
+       "scenario does not expect ($allowed)" >&2
+  exit 1
+}
+
+# passed [MORE]: the runs that took place beyond the first, and how each matched the one before it.
+passed() {
+  local said="scenario passed on the desk"
+  [ "$cpu" = arm ] && said="scenario passed on the phone's processor (--cpu arm)"
+  [ $# -gt 0 ] && said+="; $1"
+  echo "$said"
+  exit 0
 }
 
 # same A B: runs A and B logged, ended and left their disks alike (else the scenario fails, saying how B differs).
+# Where a leaked block was allocated (`allocated` lines) is told as each processor's build compiled the code, and
+# is left out.
 same() {
-  if ! diff -u --label "$1" --label "$2" "$work/$1.log" "$work/$2.log"; then
+  if ! diff -u --label "$1" --label "$2" <(grep -Ev '^[0-9]+ allocated ' "$work/$1.log") \
+       <(grep -Ev '^[0-9]+ allocated ' "$work/$2.log"); then
     echo "run_scenario: the $2 run logs otherwise" >&2
     exit 1
   fi
@@ -88,7 +117,10 @@ if [ "$status" != "$want" ]; then
   exit 1
 fi
 if [ "$parity" != 1 ] || [ ! -d "$arm_elf" ]; then
-  [ "$memcheck" = 1 ] && [ "$cpu" = arm ] || exit 0
+  if [ "$memcheck" != 1 ] || [ "$cpu" != arm ]; then
+    [ "$parity" = 1 ] && passed "no phone images beside $elf (no ../arm-elf), so no run on the phone's processor"
+    passed
+  fi
   # Such a scenario may log addresses, which the memory check's red zones move, and work cut by the time limit: its
   # memcheck run must meet the script's own expect and never lines, and end alike.
   run memcheck "$elf" "${extra[@]}" --memcheck
@@ -97,7 +129,7 @@ if [ "$parity" != 1 ] || [ ! -d "$arm_elf" ]; then
     echo "run_scenario: the memcheck run ends with status $(cat "$work/memcheck.status")" >&2
     exit 1
   fi
-  exit 0
+  passed "under the memory check (--memcheck), ending alike"
 fi
 arm_extra=()
 if [ -n "$coverage" ]; then
@@ -111,6 +143,8 @@ for argument in "${extra[@]}"; do
 done
 run arm "$arm_elf" "${arm_extra[@]}" "${phone_extra[@]}"
 same desk arm
-[ "$memcheck" = 1 ] || exit 0
+matched="on the phone's processor (--cpu arm), logging, ending and leaving its disks alike"
+[ "$memcheck" = 1 ] || passed "$matched"
 run memcheck "$arm_elf" "${phone_extra[@]}" --memcheck
 same arm memcheck
+passed "$matched; under the memory check (--cpu arm --memcheck), alike again"

@@ -28,7 +28,7 @@ for image in Kestrin Tamsel; do
   [ -n "$dumped" ] && [ "$dumped" = "$profiled" ] || fail "$image: dump cpu $dumped, profile $profiled"
   grep -q "^ob=$image$" "$work/p.out" || fail "$image has no object of its own"
 done
-grep -v '^never failed' "$work/err" && fail "warnings for images with debug information"
+grep -v 'never failed: ' "$work/err" && fail "warnings for images with debug information"
 callgrind_annotate --inclusive=yes "$work/p.out" > "$work/annotate" 2>&1 || fail "callgrind_annotate refused it"
 grep -q 'PROGRAM TOTALS' "$work/annotate" && grep -q '::Check(.*) \[Kestrin\]' "$work/annotate" ||
   fail "callgrind_annotate: $(head -30 "$work/annotate")"

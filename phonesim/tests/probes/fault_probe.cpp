@@ -2,6 +2,7 @@
 // faults can be watched from a script.
 #include "frame/resident.h"
 #include "frame/services.h"
+#include "frame/services_sound.h"
 
 namespace {
 
@@ -9,13 +10,16 @@ fw::Timer forgotten;
 void* kept;
 bool leave_timer;
 bool leave_memory;
+bool leave_hook;
 
 void never(fw::Timer*) {}
+int on_key(int, int) { return 0; }
 
 int maincsm_onmessage(void*, fw::Message*) { return 1; }
 void maincsm_oncreate(void*) {}
 void maincsm_onclose(void*) {
   if (leave_timer) fw::start_timer(&forgotten, 100, never);
+  if (leave_hook) fw::add_keyhook(on_key);
   if (!leave_memory) fw::mfree(kept);
   fw::queue(frame::Killer);
 }
@@ -51,6 +55,7 @@ FRAME_MAIN(const char*, const char* how) {
   // The rest run as a task that is then closed from outside.
   leave_timer = is(how, "timer");
   leave_memory = is(how, "leak");
+  leave_hook = is(how, "hook");
   kept = fw::malloc(100);
   frame::register_task(MAINCSM, "FaultProbe");
   return 0;

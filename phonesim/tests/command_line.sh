@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# phonesim's command line as a person meets it: --help and --version answer on standard output with success, and a
+# failed `expect` or `never` is told once, on standard error, after the FILE:LINE of its line.
+# Usage: command_line.sh PHONESIM
+set -u
+phonesim=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "command_line: $*" >&2
+  exit 1
+}
+
+for option in --help --version; do
+  "$phonesim" "$option" >"$work/out" 2>"$work/err" || fail "$option ends with status $?"
+  [ -s "$work/out" ] && [ ! -s "$work/err" ] || fail "$option: not on standard output alone"
+done
+"$phonesim" --help | grep -q '^usage: phonesim \[--disk0 DIR\]' || fail "--help gives no usage"
+"$phonesim" --version | grep -Eq '^phonesim [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version gives no version"
+
+# failing NAME TOLD LINE...: a script file of these lines must fail with TOLD, alone, on standard error.
+failing() {
+  local name=$1 pattern=$2
+  shift 2
+  printf '%s\n' "$@" >"$work/$name.phs"
+  (cd "$work" && "$phonesim" "$name.phs" >"$work/out" 2>"$work/err")
+  local status=$?
+  [ "$status" = 1 ] || fail "$name: status $status, not 1"
+  [ "$(cat "$work/err")" = "$pattern" ] || fail "$name: standard error is '$(cat "$work/err")', not '$pattern'"
+  ! grep -q 'failed:' "$work/out" || fail "$name: the failure is on standard output too"
+}
+failing expect "expect.phs:3: expect failed: ^[0-9]+ popup" \
+  "# nothing shows a pop-up" "set profile 2" "expect ^[0-9]+ popup" "quit"
+failing never "never.phs:2: never failed: ^0 start Nothing" \
+  "" "never ^0 start Nothing" "start Nothing" "quit"

@@ -14,7 +14,7 @@ int usage(const std::string& why) {
   std::cerr << "phonesim: " << why << "\n"
             << "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR]... [--shots DIR]\n"
             << "                [--wav FILE] [--cpu desk|arm] [--trace] [--gdb PORT] [--profile FILE]\n"
-            << "                [--coverage FILE] [--memcheck] [--window] [SCRIPT]\n";
+            << "                [--coverage FILE] [--memcheck] [--engine unicorn|dynarmic] [--window] [SCRIPT]\n";
   return 2;
 }
 
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   bool elf_given = false;
   std::string profile_path, coverage_path;
   bool memcheck = false;
+  std::string engine;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
       if (!value(coverage_path)) return usage("--coverage needs a file");
     } else if (arg == "--memcheck") {
       memcheck = true;
+    } else if (arg == "--engine") {
+      if (!value(engine) || (engine != "unicorn" && engine != "dynarmic")) return usage("--engine is unicorn or dynarmic");
     } else if (arg == "--window") {
       window = true;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -85,11 +88,17 @@ int main(int argc, char** argv) {
     return usage("--profile and --coverage need the ARM processor (--cpu arm): the desk's images are the host's code");
   if (memcheck && cpu != "arm")
     return usage("--memcheck needs the ARM processor (--cpu arm): the desk's images are the host's code");
+  if (!engine.empty() && cpu != "arm") return usage("--engine needs the ARM processor (--cpu arm)");
+  // The debugger, the profile and the memory check watch the images through unicorn's hooks: it is theirs.
+  const bool watched = gdb_port || !profile_path.empty() || !coverage_path.empty() || memcheck;
+  if (watched && engine == "dynarmic")
+    return usage("--gdb, --profile, --coverage and --memcheck run on unicorn, not with --engine dynarmic");
   // A file that cannot be written is found before the phone runs, not after.
   for (const std::string* file : {&profile_path, &coverage_path})
     if (!file->empty() && !std::ofstream(*file)) return usage("cannot write " + *file);
   if (cpu == "arm") {
-    options.processor = phonesim::make_arm_processor;
+    options.processor = phonesim::arm_processor_on(engine == "dynarmic" ? phonesim::ArmEngine::dynarmic
+                                                                          : phonesim::ArmEngine::unicorn);
     // The phone's own images are built apart from the desk's.
     if (!elf_given) options.elf_dir = "build/arm-elf";
   }

@@ -1,7 +1,6 @@
 // The processor's setup and teardown, its stacks, and the registers the firmware reads and writes.
 #include "phonesim/arm/arm_cpu.h"
 
-#include <sys/mman.h>
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 
 namespace phonesim::arm {
 
-ArmCpu::ArmCpu(FirmwareCallHandler& firmware, Address stacks_base) : firmware_(firmware), stacks_base_(stacks_base) {
+ArmCpu::ArmCpu(FirmwareCallHandler& firmware, Address stacks_base) : PhoneCpu(firmware, stacks_base) {
   check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "the ARM emulator");
   check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_926), "the ARM926 model");
   // The first page of the stacks' region is where every call returns to; each stack has an unmapped guard below.
@@ -46,13 +45,6 @@ ArmCpu::~ArmCpu() {
   for (auto* context : saved_)
     if (context) uc_context_free(context);
   uc_close(uc_);
-  for (const Mapping& m : mappings_) munmap(m.host, m.size);
-}
-
-Address ArmCpu::stack_top(int level) const {
-  // The outermost call's stack is the highest: a deeper call that runs past its guard lands in a stack unused then.
-  const int from_bottom = kMaxDepth - 1 - level;
-  return stacks_base_ + kPageSize + static_cast<Address>(from_bottom + 1) * (kGuardSize + kStackSize);
 }
 
 std::uint32_t ArmCpu::reg(int id) const {
@@ -63,11 +55,7 @@ std::uint32_t ArmCpu::reg(int id) const {
 
 void ArmCpu::set_reg(int id, std::uint32_t value) { uc_reg_write(uc_, id, &value); }
 
-std::uint32_t ArmCpu::stack_word(Address at) const {
-  std::uint32_t value = 0;
-  if (const std::uint8_t* word = host(at, 4)) std::memcpy(&value, word, 4);
-  return value;
-}
+bool ArmCpu::thumb() const { return reg(UC_ARM_REG_CPSR) & kThumbBit; }
 
 std::uint32_t ArmCpu::argument(unsigned i) const {
   if (i < 4) return reg(UC_ARM_REG_R0 + static_cast<int>(i));

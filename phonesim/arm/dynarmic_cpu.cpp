@@ -30,9 +30,10 @@ DynarmicCpu::DynarmicCpu(FirmwareCallHandler& firmware, Address stacks_base) : P
   config.define_unpredictable_behaviour = true;
   config.always_little_endian = true;
   config.code_cache_size = 32u << 20;
-  // Every coprocessor instruction is refused at translation (as_arm926); an empty slot would abort the process.
-  for (auto& coprocessor : config.coprocessors)
-    coprocessor = refusing_coprocessor([this] { stop(Stop::fault, "undefined instruction (coprocessor)"); });
+  // Coprocessor instructions are refused at translation (as_arm926); an empty slot would abort the process.
+  for (unsigned number = 0; number < config.coprocessors.size(); ++number)
+    config.coprocessors[number] =
+        refusing_coprocessor(number, [this] { stop(Stop::fault, "undefined instruction (coprocessor)"); });
   jit_ = std::make_unique<Dynarmic::A32::Jit>(config);
   // The first page of the stacks' region is where every call returns to; each stack has an unmapped guard below.
   map(stacks_base_, kPageSize, Use::read_and_run);

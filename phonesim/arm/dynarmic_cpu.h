@@ -26,8 +26,8 @@
 
 namespace phonesim::arm {
 
-// A coprocessor for every slot of the recompiler, whose instructions all call `refuse`.
-std::shared_ptr<Dynarmic::A32::Coprocessor> refusing_coprocessor(std::function<void()> refuse);
+// The recompiler's coprocessor `number`, whose instructions call `refuse` (all that the ARM926 refuses).
+std::shared_ptr<Dynarmic::A32::Coprocessor> refusing_coprocessor(unsigned number, std::function<void()> refuse);
 
 class DynarmicCpu : public PhoneCpu, private Dynarmic::A32::UserCallbacks {
  public:

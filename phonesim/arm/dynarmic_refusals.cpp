@@ -26,7 +26,10 @@ bool arm_refuses(std::uint32_t word) {
     const bool branch_exchange = (word & 0x0E000000u) == 0x0A000000u;
     return !preload && !branch_exchange;
   }
-  const bool coprocessor = (word & 0x0E000000u) == 0x0C000000u || (word & 0x0F000000u) == 0x0E000000u;
+  // unicorn's ARM926 lets user mode read one coprocessor register, the debug unit's identity (as 0).
+  const bool debug_identity = (word & 0x0FFF0FFFu) == 0x0E100E10u;  // mrc p14, 0, Rd, c0, c0, 0
+  const bool coprocessor =
+      !debug_identity && ((word & 0x0E000000u) == 0x0C000000u || (word & 0x0F000000u) == 0x0E000000u);
   const bool media = (word & 0x0E000010u) == 0x06000010u;          // ARMv6's media instructions: REV, UXTB, SEL...
   const bool exclusive = (word & 0x0F8000F0u) == 0x01800090u;      // LDREX, STREX and their sizes
   const bool long_multiply = (word & 0x0FC000F0u) == 0x00400090u;  // UMAAL, MLS
@@ -44,10 +47,12 @@ bool thumb_refuses(std::uint16_t half) {
   return extend || reverse || state || compare_branch || if_then;
 }
 
-// Every coprocessor's instruction faults: the ARM926's user mode has none to offer an image.
+// Every coprocessor's instruction faults, the ARM926's user mode having none to offer an image, but for the debug
+// unit's identity, which reads as 0.
 class RefusingCoprocessor : public Dynarmic::A32::Coprocessor {
  public:
-  explicit RefusingCoprocessor(std::function<void()> refuse) : refuse_(std::move(refuse)) {}
+  RefusingCoprocessor(bool debug_unit, std::function<void()> refuse)
+      : debug_unit_(debug_unit), refuse_(std::move(refuse)) {}
   std::optional<Callback> CompileInternalOperation(bool, unsigned, Dynarmic::A32::CoprocReg, Dynarmic::A32::CoprocReg,
                                                    Dynarmic::A32::CoprocReg, unsigned) override {
     return refusal();
@@ -57,8 +62,11 @@ class RefusingCoprocessor : public Dynarmic::A32::Coprocessor {
     return refusal();
   }
   CallbackOrAccessTwoWords CompileSendTwoWords(bool, unsigned, Dynarmic::A32::CoprocReg) override { return refusal(); }
-  CallbackOrAccessOneWord CompileGetOneWord(bool, unsigned, Dynarmic::A32::CoprocReg, Dynarmic::A32::CoprocReg,
-                                            unsigned) override {
+  CallbackOrAccessOneWord CompileGetOneWord(bool two, unsigned opc1, Dynarmic::A32::CoprocReg crn,
+                                            Dynarmic::A32::CoprocReg crm, unsigned opc2) override {
+    using Dynarmic::A32::CoprocReg;
+    if (debug_unit_ && !two && opc1 == 0 && crn == CoprocReg::C0 && crm == CoprocReg::C0 && opc2 == 0)
+      return &debug_identity_;
     return refusal();
   }
   CallbackOrAccessTwoWords CompileGetTwoWords(bool, unsigned, Dynarmic::A32::CoprocReg) override { return refusal(); }
@@ -77,6 +85,8 @@ class RefusingCoprocessor : public Dynarmic::A32::Coprocessor {
                     },
                     this};
   }
+  bool debug_unit_;
+  std::uint32_t debug_identity_ = 0;
   std::function<void()> refuse_;
 };
 
@@ -95,8 +105,8 @@ std::uint32_t as_arm926(std::uint32_t word, bool thumb) {
 
 }  // namespace
 
-std::shared_ptr<Dynarmic::A32::Coprocessor> refusing_coprocessor(std::function<void()> refuse) {
-  return std::make_shared<RefusingCoprocessor>(std::move(refuse));
+std::shared_ptr<Dynarmic::A32::Coprocessor> refusing_coprocessor(unsigned number, std::function<void()> refuse) {
+  return std::make_shared<RefusingCoprocessor>(number == 14, std::move(refuse));
 }
 
 bool DynarmicCpu::refused(bool in_thumb) const {

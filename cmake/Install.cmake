@@ -6,6 +6,7 @@ set(PHONEFRAME_VERSION 1.0.0)
 set(package_dir lib/cmake/PhoneFrame)
 
 install(TARGETS phonesim RUNTIME DESTINATION bin)
+install(TARGETS phonesim_dynarmic LIBRARY DESTINATION lib/phonesim)  # found from bin/ as ../lib/phonesim
 file(GLOB frame_headers ${CMAKE_SOURCE_DIR}/frame/*.h)
 install(FILES ${frame_headers} DESTINATION include/phoneframe/frame)
 install(FILES ${CMAKE_SOURCE_DIR}/frame/resident.cpp ${CMAKE_SOURCE_DIR}/frame/settings_block.cpp

@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
   for (const std::string* file : {&profile_path, &coverage_path})
     if (!file->empty() && !std::ofstream(*file)) return usage("cannot write " + *file);
   if (cpu == "arm") {
-    options.processor = phonesim::arm_processor_on(engine == "dynarmic" ? phonesim::ArmEngine::dynarmic
-                                                                          : phonesim::ArmEngine::unicorn);
+    const auto arm_engine = engine == "dynarmic" ? phonesim::ArmEngine::dynarmic : phonesim::ArmEngine::unicorn;
+    if (std::string why; !phonesim::arm_engine_available(arm_engine, why)) return usage("--engine " + engine + ": " + why);
+    options.processor = phonesim::arm_processor_on(arm_engine);
     // The phone's own images are built apart from the desk's.
     if (!elf_given) options.elf_dir = "build/arm-elf";
   }

@@ -17,7 +17,7 @@ ArmCpu::ArmCpu(FirmwareCallHandler& firmware, Address stacks_base) : PhoneCpu(fi
   map(stacks_base_, kPageSize, Use::read_and_run);
   // The return address ends a call: the processor stops there.
   add_firmware_code(stacks_base_, true);
-  for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize);
+  for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize, Use::data);
   for (auto& context : saved_) check(uc_context_alloc(uc_, &context), "a processor context");
   // From the reset's supervisor mode to the images' own, once: no write of the state register leaves user mode.
   set_reg(UC_ARM_REG_CPSR, kFirmwareCpsr);

@@ -13,6 +13,7 @@ std::uint32_t protection(ArmCpu::Use use) {
   switch (use) {
     case ArmCpu::Use::read: return UC_PROT_READ;
     case ArmCpu::Use::read_and_run: return UC_PROT_READ | UC_PROT_EXEC;
+    case ArmCpu::Use::data: return UC_PROT_READ | UC_PROT_WRITE;
     default: return UC_PROT_ALL;
   }
 }

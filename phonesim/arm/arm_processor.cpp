@@ -12,7 +12,7 @@
 #include "phonesim/arm/arm_cpu.h"
 #include "phonesim/arm/arm_image.h"
 #include "phonesim/arm/arm_debugging.h"
-#include "phonesim/arm/dynarmic_cpu.h"
+#include "phonesim/arm/dynarmic_loading.h"
 #include "phonesim/arm/arm_processor.h"
 #include "phonesim/arm/image_access_rules.h"
 #include "phonesim/core/phone.h"
@@ -286,7 +286,7 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
  private:
   // The debugger, the profile and the memory check hold unicorn's processor (unicorn_) where it runs.
   std::unique_ptr<arm::PhoneCpu> make_cpu(ArmEngine engine) {
-    if (engine == ArmEngine::dynarmic) return std::make_unique<arm::DynarmicCpu>(*this, kStacksBase);
+    if (engine == ArmEngine::dynarmic) return arm::make_dynarmic_cpu(*this, kStacksBase);
     auto cpu = std::make_unique<arm::ArmCpu>(*this, kStacksBase);
     unicorn_ = cpu.get();
     return cpu;
@@ -332,6 +332,10 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
 
 std::unique_ptr<Processor> make_arm_processor(Phone& phone) {
   return std::make_unique<ArmProcessor>(phone, ArmEngine::unicorn);
+}
+
+bool arm_engine_available(ArmEngine engine, std::string& why) {
+  return engine == ArmEngine::unicorn || arm::dynarmic_loadable(why);
 }
 
 MakeProcessor arm_processor_on(ArmEngine engine) {

@@ -16,5 +16,7 @@ enum class ArmEngine { unicorn, dynarmic };
 std::unique_ptr<Processor> make_arm_processor(Phone& phone);
 // What makes the ARM processor on `engine`.
 MakeProcessor arm_processor_on(ArmEngine engine);
+// Whether `engine` can run here (dynarmic's module loads); else why not.
+bool arm_engine_available(ArmEngine engine, std::string& why);
 
 }  // namespace phonesim

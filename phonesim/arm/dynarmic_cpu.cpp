@@ -37,7 +37,7 @@ DynarmicCpu::DynarmicCpu(FirmwareCallHandler& firmware, Address stacks_base) : P
   jit_ = std::make_unique<Dynarmic::A32::Jit>(config);
   // The first page of the stacks' region is where every call returns to; each stack has an unmapped guard below.
   map(stacks_base_, kPageSize, Use::read_and_run);
-  for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize);
+  for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize, Use::data);
   jit_->SetCpsr(kFirmwareCpsr);
 }
 

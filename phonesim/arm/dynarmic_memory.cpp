@@ -8,7 +8,7 @@ namespace phonesim::arm {
 
 std::uint8_t* DynarmicCpu::map(Address base, std::uint32_t size, Use use) {
   std::uint8_t* host = add_mapping(base, size, use);
-  if (use == Use::any)
+  if (use == Use::any || use == Use::data)
     for (std::uint32_t page = 0; page < size; page += kPageSize) (*page_table_)[(base + page) / kPageSize] = host + page;
   return host;
 }

@@ -47,7 +47,7 @@ std::uint8_t* PhoneCpu::host(Address address, std::uint32_t size) const {
 
 bool PhoneCpu::images_may_write(Address address, std::uint32_t size) const {
   const Mapping* mapping = mapping_of(address, size);
-  return mapping && mapping->use == Use::any;
+  return mapping && (mapping->use == Use::any || mapping->use == Use::data);
 }
 
 Address PhoneCpu::address_of(const void* bytes) const {

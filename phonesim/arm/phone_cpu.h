@@ -55,8 +55,9 @@ class PhoneCpu {
   PhoneCpu(const PhoneCpu&) = delete;
   PhoneCpu& operator=(const PhoneCpu&) = delete;
 
-  // What the images may do with a mapping; the firmware reads and writes all of them through host().
-  enum class Use { any, read, read_and_run };
+  // What the images may do with a mapping; the firmware reads and writes all of them through host(). Data (the
+  // stacks) is never code: unicorn 2.1 takes its fast path only for stores to pages that cannot run.
+  enum class Use { any, read, read_and_run, data };
   // Maps `size` bytes (whole pages) of zeroed memory at `base`; the host memory behind it.
   virtual std::uint8_t* map(Address base, std::uint32_t size, Use use = Use::any) = 0;
   // The host bytes behind [address, address + size), or null unless one mapping holds them all.

@@ -6,7 +6,8 @@
 # processors, and their logs, exit statuses and disks must be the same; with --coverage-dir the phone's run leaves its
 # coverage map in DIR (tools/phone_coverage.sh merges the project's own). With --memcheck the phone's run is repeated
 # under phonesim --memcheck: a parity run's must log, end and leave its disks as the plain run did; where the
-# arguments ask for --cpu arm (the only run is the phone's), it must end as that run did.
+# arguments ask for --cpu arm (the only run is the phone's), it must end as that run did. Every phone run is repeated
+# on the processor's second engine (phonesim --engine dynarmic), which must log, end and leave its disks alike.
 set -eu
 phonesim=$1 elf=$2 script=$3
 shift 3
@@ -31,10 +32,11 @@ desk_probes="$(dirname "$elf")/probes"
 arm_probes="$(dirname "$elf")/sub/arm/probes"
 
 # run NAME IMAGES: the scenario in $work/NAME; its log in $work/NAME.log, its exit status in $work/NAME.status.
-# NAME is the processor (desk or arm), or memcheck for the phone's processor under the memory check.
+# NAME is the processor (desk or arm), memcheck for the phone's processor under the memory check, or dynarmic for it
+# on its second engine.
 run() {
   local dir="$work/$1" cpu=$1
-  [ "$cpu" = memcheck ] && cpu=arm
+  case $cpu in memcheck) cpu=arm ;; dynarmic) cpu=arm; set -- "$@" --engine dynarmic ;; esac
   mkdir -p "$dir/disk0"
   local args=(--cpu "$cpu" --elf "$2" --disk0 "$dir/disk0" --shots "$dir")
   shift 2
@@ -79,7 +81,17 @@ if [ "$parity" != 1 ] || [ ! -d "$arm_elf" ]; then
   # The arguments may put the only run on the phone's processor: the last --cpu counts.
   cpu=desk
   for ((i = 0; i + 1 < ${#extra[@]}; i++)); do [ "${extra[i]}" = --cpu ] && cpu=${extra[i + 1]}; done
-  [ "$memcheck" = 1 ] && [ "$cpu" = arm ] || exit 0
+  [ "$cpu" = arm ] || exit 0
+  # The debugger, the profile and the memory check run on unicorn alone.
+  watched=0
+  for argument in "${extra[@]}"; do
+    case $argument in --gdb|--profile|--coverage|--memcheck) watched=1 ;; esac
+  done
+  if [ "$watched" = 0 ]; then
+    run dynarmic "$elf" "${extra[@]}"
+    same desk dynarmic
+  fi
+  [ "$memcheck" = 1 ] || exit 0
   # Such a scenario may log addresses, which the memory check's red zones move, and work cut by the time limit: its
   # memcheck run must meet the script's own expect and never lines, and end alike.
   run memcheck "$elf" "${extra[@]}" --memcheck
@@ -102,6 +114,8 @@ for argument in "${extra[@]}"; do
 done
 run arm "$arm_elf" "${arm_extra[@]}" "${phone_extra[@]}"
 same desk arm
+run dynarmic "$arm_elf" "${phone_extra[@]}"
+same arm dynarmic
 [ "$memcheck" = 1 ] || exit 0
 run memcheck "$arm_elf" "${phone_extra[@]}" --memcheck
 same arm memcheck

@@ -63,6 +63,8 @@ class DynarmicCpu : public PhoneCpu, private Dynarmic::A32::UserCallbacks {
   T read(Address at);
   template <typename T>
   void write(Address at, T value);
+  // Stops the image at the access being made.
+  void abort_access();
 
   // ---- Dynarmic::A32::UserCallbacks
   std::optional<std::uint32_t> MemoryReadCode(Dynarmic::A32::VAddr vaddr) override;

@@ -35,6 +35,7 @@ T DynarmicCpu::read(Address at) {
     return value;
   }
   stop(Stop::fault, bad_data_access(first_unmapped(at, sizeof(T), [this](Address a) { return mapped(a); }), false));
+  abort_access();
   return value;
 }
 
@@ -45,6 +46,13 @@ void DynarmicCpu::write(Address at, T value) {
     return;
   }
   stop(Stop::fault, bad_data_access(first_unmapped(at, sizeof(T), [this](Address a) { return mapped(a); }), true));
+  abort_access();
+}
+
+void DynarmicCpu::abort_access() {
+  // The check after every access looks for this reason alone: any other stops the image only where the run next
+  // comes back to the dispatcher, which a chain of linked blocks or a return may put off for the rest of the slice.
+  jit_->HaltExecution(Dynarmic::HaltReason::MemoryAbort);
 }
 
 template std::uint8_t DynarmicCpu::read(Address);

@@ -7,7 +7,8 @@
 # coverage map in DIR (tools/phone_coverage.sh merges the project's own). With --memcheck the phone's run is repeated
 # under phonesim --memcheck: a parity run's must log, end and leave its disks as the plain run did; where the
 # arguments ask for --cpu arm (the only run is the phone's), it must end as that run did. Every phone run is repeated
-# on the processor's second engine (phonesim --engine dynarmic), which must log, end and leave its disks alike.
+# on the processor's second engine (phonesim --engine dynarmic), which must log, end and leave its disks alike (where
+# the only run is the phone's, end alike).
 set -eu
 phonesim=$1 elf=$2 script=$3
 shift 3
@@ -87,9 +88,16 @@ if [ "$parity" != 1 ] || [ ! -d "$arm_elf" ]; then
   for argument in "${extra[@]}"; do
     case $argument in --gdb|--profile|--coverage|--memcheck) watched=1 ;; esac
   done
+  # As under the memory check, such a run may log work cut by the time limit (which the faster engine does more of)
+  # and the instructions of a faulting block (each engine's blocks end elsewhere): it must meet the script's own
+  # expect and never lines, and end alike.
   if [ "$watched" = 0 ]; then
     run dynarmic "$elf" "${extra[@]}"
-    same desk dynarmic
+    if [ "$(cat "$work/dynarmic.status")" != "$status" ]; then
+      cat "$work/dynarmic.log"
+      echo "run_scenario: the dynarmic run ends with status $(cat "$work/dynarmic.status")" >&2
+      exit 1
+    fi
   fi
   [ "$memcheck" = 1 ] || exit 0
   # Such a scenario may log addresses, which the memory check's red zones move, and work cut by the time limit: its

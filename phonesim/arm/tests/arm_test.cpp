@@ -381,9 +381,15 @@ TEST_P(ArmProcessor, AStrayAccessStopsTheImageAtItsInstruction) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     phone.interrupts.clear();
+    const std::uint64_t before = phone.cpu.instructions(code);
     EXPECT_EQ(fault_of(kStoreThenAsk, {c.at}), c.fault);
     EXPECT_TRUE(phone.interrupts.empty()) << "the image ran on past the store";
+    EXPECT_LT(phone.cpu.instructions(code) - before, 100u) << "the image ran on past the store";
   }
+  // Each call's frame lies below the last: past the stack's guard the recursion would go on in the next stack.
+  const std::uint64_t before = phone.cpu.instructions(code);
+  EXPECT_EQ(fault_of(kRecurse, {1000}), "stack overflow");
+  EXPECT_LT(phone.cpu.instructions(code) - before, 1000u) << "the recursion ran on past its stack";
 }
 
 // Both engines run the same calls to the same results and count the same instructions for them: a Thumb BL pair

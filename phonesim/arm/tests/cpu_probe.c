@@ -81,9 +81,11 @@ __attribute__((naked, noinline, target("arm"))) static word state_register(word 
   __asm__ volatile("mrs r0, cpsr\n bx lr");
 }
 
-// A store, then a software interrupt: the firmware hears of it only if the store did not stop the image.
+// A store, then a thousand rounds of a loop and a software interrupt: none of them runs if the store stops the image.
 static word store_then_ask(word address) {
   *(volatile word*)address = 1;
+  for (volatile int round = 0; round < 1000; ++round) {
+  }
   return thumb_interrupt(0);
 }
 

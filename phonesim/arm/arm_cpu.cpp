@@ -4,7 +4,6 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "phonesim/arm/arm_cpu_shared.h"
 
@@ -68,14 +67,7 @@ void ArmCpu::arguments(std::uint32_t* into, unsigned count) const {
   void* values[5] = {&into[0], &into[1], &into[2], &into[3], &sp};
   // The stack pointer, last in the batch, only where words lie on the stack.
   uc_reg_read_batch(uc_, ids, values, count > 4 ? 5 : static_cast<int>(count));
-  if (count <= 4) return;
-  const std::uint32_t on_stack = count - 4;
-  if (const std::uint8_t* words = host(sp, 4 * on_stack)) {
-    std::memcpy(into + 4, words, 4 * on_stack);
-    return;
-  }
-  // The stack's top is near: what lies beyond it is 0.
-  for (unsigned i = 0; i < on_stack; ++i) into[4 + i] = stack_word(sp + 4 * i);
+  if (count > 4) stack_words(sp, into + 4, count - 4);
 }
 
 namespace {

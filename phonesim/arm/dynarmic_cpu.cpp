@@ -2,6 +2,7 @@
 #include "phonesim/arm/dynarmic_cpu.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "phonesim/core/hex.h"
@@ -16,6 +17,7 @@ constexpr int kBreakpointException = 7;
 }  // namespace
 
 DynarmicCpu::DynarmicCpu(FirmwareCallHandler& firmware, Address stacks_base) : PhoneCpu(firmware, stacks_base) {
+  if (!page_table_) throw std::bad_alloc();
   Dynarmic::A32::UserConfig config;
   config.callbacks = this;
   config.arch_version = Dynarmic::A32::ArchVersion::v5TE;
@@ -57,7 +59,9 @@ std::uint32_t DynarmicCpu::argument(unsigned i) const {
 }
 
 void DynarmicCpu::arguments(std::uint32_t* into, unsigned count) const {
-  for (unsigned i = 0; i < count; ++i) into[i] = argument(i);
+  const auto& regs = jit_->Regs();
+  std::copy_n(regs.begin(), std::min(count, 4u), into);
+  if (count > 4) stack_words(regs[13], into + 4, count - 4);
 }
 
 std::uint32_t DynarmicCpu::call(Address procedure, std::span<const std::uint32_t> arguments) {
@@ -140,8 +144,10 @@ void DynarmicCpu::answer_inside(Stop kind) {
     return jit_->HaltExecution();
   }
   if (kind == Stop::firmware_code) return_to(link);
-  // A loop that asks the firmware without end never runs out of a slice's ticks in time.
-  if (steady_ns() > deadline_ns_) stop(Stop::fault, "does not return (endless loop?)");
+  // A loop that asks the firmware without end runs out of a slice's ticks late: the clock is read every so many
+  // answers (a clock read every answer was 6 % of a day).
+  if (++answers_ % kAnswersPerClockRead == 0 && steady_ns() > deadline_ns_)
+    stop(Stop::fault, "does not return (endless loop?)");
 }
 
 void DynarmicCpu::CallSVC(std::uint32_t swi) {

@@ -17,6 +17,7 @@
 #include <dynarmic/interface/exclusive_monitor.h>
 
 #include <array>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -84,7 +85,11 @@ class DynarmicCpu : public PhoneCpu, private Dynarmic::A32::UserCallbacks {
   std::uint64_t GetTicksRemaining() override { return kSlice; }
 
   using PageTable = std::array<std::uint8_t*, Dynarmic::A32::UserConfig::NUM_PAGE_TABLE_ENTRIES>;
-  std::unique_ptr<PageTable> page_table_ = std::make_unique<PageTable>();
+  struct Free {
+    void operator()(PageTable* table) const { std::free(table); }
+  };
+  // 8 MiB, of which the phone's few pages are touched: zeroed by the system as they are, not all at the start.
+  std::unique_ptr<PageTable, Free> page_table_{static_cast<PageTable*>(std::calloc(1, sizeof(PageTable)))};
   Dynarmic::ExclusiveMonitor monitor_{1};
   std::unique_ptr<Dynarmic::A32::Jit> jit_;
   // The interrupted levels, restored when a call back into the image returns.
@@ -101,6 +106,8 @@ class DynarmicCpu : public PhoneCpu, private Dynarmic::A32::UserCallbacks {
   Stop answering_ = Stop::none;  // what a callback answers now: no image code may run meanwhile
   std::exception_ptr thrown_;
   long long deadline_ns_ = 0;
+  static constexpr unsigned kAnswersPerClockRead = 64;
+  unsigned answers_ = 0;
 };
 
 }  // namespace phonesim::arm

@@ -109,6 +109,15 @@ std::uint32_t PhoneCpu::stack_word(Address at) const {
   return value;
 }
 
+void PhoneCpu::stack_words(Address sp, std::uint32_t* into, unsigned count) const {
+  if (const std::uint8_t* words = host(sp, 4 * count)) {
+    std::memcpy(into, words, 4 * count);
+    return;
+  }
+  // The stack's top is near: what lies beyond it is 0.
+  for (unsigned i = 0; i < count; ++i) into[i] = stack_word(sp + 4 * i);
+}
+
 Address PhoneCpu::push_arguments(int level, std::span<const std::uint32_t> arguments) {
   const Address top = stack_top(level);
   const std::size_t on_stack = arguments.size() > 4 ? arguments.size() - 4 : 0;

@@ -123,6 +123,8 @@ class PhoneCpu {
   }
   // The word at `at` on a stack, 0 where nothing is mapped.
   std::uint32_t stack_word(Address at) const;
+  // `count` words from `sp` up, in one copy where one mapping holds them (0 beyond the stack's top).
+  void stack_words(Address sp, std::uint32_t* into, unsigned count) const;
   // Where a call's arguments beyond the fourth go, eight-byte aligned below the top of the stack of `level`; they
   // are written there.
   Address push_arguments(int level, std::span<const std::uint32_t> arguments);

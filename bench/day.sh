@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A day of phone time with Kestrin, Drennow, Pellmark (interval 100) and Tamsel running, headless, on the desk and
-# on the phone's processor (where the phone images are built), there also under the memory check; and the cost of
+# on the phone's processor (where the phone images are built) on each of its engines (unicorn's, dynarmic's), on
+# unicorn also under the memory check, and the phone process's start (`run 1`) on each engine; and the cost of
 # `run N` on a phone with nothing due, for growing N. Prints wall time and peak memory per command (median of the
 # rounds, the commands alternating within each round), the ratios between them, and the phone's own processor time
 # the day's images would take.
@@ -39,6 +40,13 @@ if [ -d "$arm_elf" ]; then
   sed 's/^quit$/dump cpu\nquit/' "$here/day/day.phs" > "$work/arm_day.phs"
   scripts+=("$work/arm_day.phs")
   cpus+=(arm)
+  names+=(arm_dynarmic_day)
+  scripts+=("$work/arm_day.phs")
+  cpus+=(arm-dynarmic)
+  # The phone process's start: the four daemons placed and one tick run.
+  names+=(arm_start arm_dynarmic_start)
+  scripts+=("$work/idle_1.phs" "$work/idle_1.phs")
+  cpus+=(arm arm-dynarmic)
   # The same day under the memory check (phonesim --memcheck).
   names+=(arm_memcheck_day)
   scripts+=("$work/arm_day.phs")
@@ -69,6 +77,10 @@ run_once() {
     cpu=arm
     checked=(--memcheck)
   fi
+  if [ "$cpu" = arm-dynarmic ]; then
+    cpu=arm
+    checked=(--engine dynarmic)
+  fi
   rm -f "$work/resumed"
   start=$(date +%s%N)
   /usr/bin/time -f %M -o "$work/rss" "$phonesim" --cpu "$cpu" --elf "$images" --disk0 "$work/disk0" \
@@ -96,7 +108,11 @@ run_once() {
     echo "$(((resumed - listening) / 1000000))" > "$work/attach_ms"
     start=$((start + resumed - listening))
   fi
-  [ "$2" = arm ] && grep '^| ' "$work/log" > "$work/instructions"
+  # Both engines count the same instructions.
+  if [ "$1" = "$work/arm_day.phs" ] && [ "$2" = arm ]; then grep '^| ' "$work/log" > "$work/instructions"; fi
+  if [ "$1" = "$work/arm_day.phs" ] && [ "$2" = arm-dynarmic ] && ! grep '^| ' "$work/log" | diff "$work/instructions" -; then
+    echo "the engines count the day's instructions otherwise" >&2; exit 1
+  fi
   echo "$(((end - start) / 1000000)) $(cat "$work/rss")" > "$work/run"
 }
 
@@ -127,6 +143,9 @@ echo "day under 2 s:         $([ "${med[day]}" -lt 2000 ] && echo yes || echo NO
 [ -n "${med[arm_day]:-}" ] || exit 0
 echo "arm_day / day:         $(ratio "${med[arm_day]}" "${med[day]}")   (the day on the phone's processor against the desk)"
 echo "arm_day under 5 s:     $([ "${med[arm_day]}" -lt 5000 ] && echo yes || echo NO)"
+echo "arm_dynarmic_day / day: $(ratio "${med[arm_dynarmic_day]}" "${med[day]}")   (the day on the phone's processor on dynarmic: 1.5 at most)"
+echo "arm_dynarmic_day / arm_day: $(ratio "${med[arm_dynarmic_day]}" "${med[arm_day]}")"
+echo "arm_dynarmic_start - arm_start: $((med[arm_dynarmic_start] - med[arm_start])) ms   (the start on dynarmic: 30 at most)"
 echo "arm_memcheck_day / arm_day: $(ratio "${med[arm_memcheck_day]}" "${med[arm_day]}")   (the memory check: 5 at most)"
 if [ -n "${med[arm_gdb_day]:-}" ]; then
   echo "arm_gdb_day / arm_day: $(ratio "${med[arm_gdb_day]}" "${med[arm_day]}")   (a debugger attached, breakpoints never reached: 1.10 at most)"

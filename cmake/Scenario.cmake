@@ -36,7 +36,8 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL write_phone_coverage_sce
 # The failure sweep of a scenario: it runs once for every allocation it makes, with that allocation failing
 # (phonesim/testing/sweep_alloc.py says what each run must hold). Where the phone images are built, the sweep runs
 # on the phone's processor too (sweep_arm.NAME), under the memory check (phonesim --memcheck): its allocations are the
-# same, in its own layout, and no run may touch memory it was not handed, a failed allocation's clean-up included.
+# same, in its own layout, and no run may touch memory it was not handed, a failed allocation's clean-up included;
+# and on its dynarmic engine (sweep_dynarmic.NAME).
 #   add_alloc_sweep(NAME DELIVERABLE name SCRIPT file [DISK0 dir] [DISK4 dir|-] [ARGS more phonesim arguments])
 find_program(PHONE_CXX arm-none-eabi-g++)
 function(add_alloc_sweep name)
@@ -49,5 +50,10 @@ function(add_alloc_sweep name)
     add_test(NAME sweep_arm.${name}
       COMMAND ${CMAKE_SOURCE_DIR}/phonesim/testing/sweep_alloc.py $<TARGET_FILE:phonesim>
               ${CMAKE_BINARY_DIR}/arm-elf ${ARG_SCRIPT} ${ARG_DELIVERABLE} ${disks} -- --cpu arm --memcheck ${ARG_ARGS})
+    # And on the processor's second engine, which has no memory check: its runs must end as unicorn's do.
+    add_test(NAME sweep_dynarmic.${name}
+      COMMAND ${CMAKE_SOURCE_DIR}/phonesim/testing/sweep_alloc.py $<TARGET_FILE:phonesim>
+              ${CMAKE_BINARY_DIR}/arm-elf ${ARG_SCRIPT} ${ARG_DELIVERABLE} ${disks} -- --cpu arm --engine dynarmic
+              ${ARG_ARGS})
   endif()
 endfunction()

@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: phonesim [--disk0 DIR] [--disk4 DIR] [--family x65|C75] [--elf DIR]... [--shots DIR]\n"
     "                [--wav FILE] [--cpu desk|arm] [--trace] [--gdb PORT] [--profile FILE]\n"
-    "                [--coverage FILE] [--memcheck] [--window [--auto-reload]] [SCRIPT]\n"
+    "                [--coverage FILE] [--memcheck] [--engine unicorn|dynarmic] [--window [--auto-reload]]\n"
+    "                [SCRIPT]\n"
     "       phonesim --help | --version\n";
 
 int usage(const std::string& why) {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   bool elf_given = false;
   std::string profile_path, coverage_path;
   bool memcheck = false;
+  std::string engine;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
       if (!value(coverage_path)) return usage("--coverage needs a file");
     } else if (arg == "--memcheck") {
       memcheck = true;
+    } else if (arg == "--engine") {
+      if (!value(engine) || (engine != "unicorn" && engine != "dynarmic")) return usage("--engine is unicorn or dynarmic");
     } else if (arg == "--window") {
       window = true;
     } else if (arg == "--auto-reload") {
@@ -108,10 +112,19 @@ int main(int argc, char** argv) {
   if (auto_reload && !window) return usage("--auto-reload needs --window: it starts anew what the window runs");
   if (memcheck && cpu != "arm")
     return usage("--memcheck needs the ARM processor (--cpu arm): the desk's images are the host's code");
+  if (!engine.empty() && cpu != "arm") return usage("--engine needs the ARM processor (--cpu arm)");
+  // The debugger, the profile and the memory check watch the images through unicorn's hooks: it is theirs.
+  const bool watched = gdb_port || !profile_path.empty() || !coverage_path.empty() || memcheck;
+  if (watched && engine == "dynarmic")
+    return usage("--gdb, --profile, --coverage and --memcheck run on unicorn, not with --engine dynarmic");
   // A file that cannot be written is found before the phone runs, not after.
   for (const std::string* file : {&profile_path, &coverage_path})
     if (!file->empty() && !std::ofstream(*file)) return usage("cannot write " + *file);
-  if (cpu == "arm") options.processor = phonesim::make_arm_processor;
+  if (cpu == "arm") {
+    const auto arm_engine = engine == "dynarmic" ? phonesim::ArmEngine::dynarmic : phonesim::ArmEngine::unicorn;
+    if (std::string why; !phonesim::arm_engine_available(arm_engine, why)) return usage("--engine " + engine + ": " + why);
+    options.processor = phonesim::arm_processor_on(arm_engine);
+  }
   if (!elf_given) phonesim::look_for_images_where_they_are_built(options, cpu);
   for (const std::string* folder : {&options.disk0, options.disk4 ? &*options.disk4 : nullptr})
     if (folder && !folder->empty() && !phonesim::folder_exists(*folder))

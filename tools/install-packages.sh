@@ -9,7 +9,7 @@ packages=(
   xvfb xauth python3                                           # the window's test under a virtual X server
   gcc-arm-none-eabi binutils-arm-none-eabi                     # the phone images: the ARM compiler and linker,
   libnewlib-arm-none-eabi libstdc++-arm-none-eabi-dev          # newlib's memory routines, the freestanding headers
-  libunicorn-dev                                               # the emulated ARM processor (phonesim --cpu arm)
+  libunicorn-dev libdynarmic-dev                               # the ARM processor's two engines (phonesim --cpu arm)
   gdb-multiarch                                                # the debugger the ARM images are debugged with
   dpkg-dev                                                     # cpack -G DEB: dpkg-shlibdeps names the libraries phonesim needs
   libdw-dev libelf-dev                                         # the phone images' debug information, for profiles

@@ -15,46 +15,9 @@ constexpr unsigned kBlocksPerDebuggerPoll = 256;
 
 }  // namespace
 
-void ArmCpu::add_firmware_code(Address address, bool runs_image_code) {
-  address &= ~1u;
-  // A routine's page holds zeros, harmless in either instruction set, should the processor decode one before
-  // it stops or goes on at the return address. It is the firmware's: no image writes there.
-  if (!mapped(address)) map(address & ~(kPageSize - 1), kPageSize, Use::read_and_run);
-  firmware_code_[address] = !runs_image_code;
-  for (Code& code : code_)
-    if (address >= code.begin && address < code.end) code.holds_firmware_code = true;
-}
-
-int ArmCpu::add_code(Address begin, Address end) {
-  // Memory that held other code before: the processor must not run what it translated of that.
+void ArmCpu::forget_translations(Address begin, Address end) {
   uc_ctl_remove_cache(uc_, begin, end);
   forget_block_states();
-  Code code{begin, end, true};
-  for (const auto& [firmware, inside] : firmware_code_)
-    if (firmware >= begin && firmware < end) code.holds_firmware_code = true;
-  code_.push_back(code);
-  return static_cast<int>(code_.size() - 1);
-}
-
-void ArmCpu::retire_code(int id) {
-  Code& code = code_[static_cast<std::size_t>(id)];
-  code.live = false;
-  uc_ctl_remove_cache(uc_, code.begin, code.end);
-  forget_block_states();
-}
-
-ArmCpu::Code* ArmCpu::code_at(Address address) {
-  if (last_code_ < code_.size()) {
-    Code& last = code_[last_code_];
-    if (address >= last.begin && address < last.end && last.live) return &last;
-  }
-  // The newest first: retired code may share its addresses with code placed since.
-  for (std::size_t i = code_.size(); i-- > 0;)
-    if (address >= code_[i].begin && address < code_[i].end) {
-      last_code_ = i;
-      return &code_[i];
-    }
-  return nullptr;
 }
 
 void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, void* data) {
@@ -76,7 +39,7 @@ void ArmCpu::on_block(uc_struct*, std::uint64_t address, std::uint32_t size, voi
     }
     code = self.code_at(at);
   }
-  if (!code) return self.stop(Stop::fault, self.undeclared_jump(at), Debugging::Halt::bad_access);
+  if (!code) return self.stop(Stop::fault, self.undeclared_jump(at, self.thumb()), Debugging::Halt::bad_access);
   if (!code->live)
     return self.stop(Stop::fault, "instruction of a freed image at " + hex(at, 8), Debugging::Halt::bad_access);
   BlockState& state = self.block_states_[(at >> 1) & (kBlockStates - 1)];

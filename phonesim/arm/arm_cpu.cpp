@@ -1,24 +1,22 @@
 // The processor's setup and teardown, its stacks, and the registers the firmware reads and writes.
 #include "phonesim/arm/arm_cpu.h"
 
-#include <sys/mman.h>
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "phonesim/arm/arm_cpu_shared.h"
 
 namespace phonesim::arm {
 
-ArmCpu::ArmCpu(FirmwareCallHandler& firmware, Address stacks_base) : firmware_(firmware), stacks_base_(stacks_base) {
+ArmCpu::ArmCpu(FirmwareCallHandler& firmware, Address stacks_base) : PhoneCpu(firmware, stacks_base) {
   check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "the ARM emulator");
   check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_926), "the ARM926 model");
   // The first page of the stacks' region is where every call returns to; each stack has an unmapped guard below.
   map(stacks_base_, kPageSize, Use::read_and_run);
   // The return address ends a call: the processor stops there.
   add_firmware_code(stacks_base_, true);
-  for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize);
+  for (int level = 0; level < kMaxDepth; ++level) map(stack_top(level) - kStackSize, kStackSize, Use::data);
   for (auto& context : saved_) check(uc_context_alloc(uc_, &context), "a processor context");
   // From the reset's supervisor mode to the images' own, once: no write of the state register leaves user mode.
   set_reg(UC_ARM_REG_CPSR, kFirmwareCpsr);
@@ -46,13 +44,6 @@ ArmCpu::~ArmCpu() {
   for (auto* context : saved_)
     if (context) uc_context_free(context);
   uc_close(uc_);
-  for (const Mapping& m : mappings_) munmap(m.host, m.size);
-}
-
-Address ArmCpu::stack_top(int level) const {
-  // The outermost call's stack is the highest: a deeper call that runs past its guard lands in a stack unused then.
-  const int from_bottom = kMaxDepth - 1 - level;
-  return stacks_base_ + kPageSize + static_cast<Address>(from_bottom + 1) * (kGuardSize + kStackSize);
 }
 
 std::uint32_t ArmCpu::reg(int id) const {
@@ -63,11 +54,7 @@ std::uint32_t ArmCpu::reg(int id) const {
 
 void ArmCpu::set_reg(int id, std::uint32_t value) { uc_reg_write(uc_, id, &value); }
 
-std::uint32_t ArmCpu::stack_word(Address at) const {
-  std::uint32_t value = 0;
-  if (const std::uint8_t* word = host(at, 4)) std::memcpy(&value, word, 4);
-  return value;
-}
+bool ArmCpu::thumb() const { return reg(UC_ARM_REG_CPSR) & kThumbBit; }
 
 std::uint32_t ArmCpu::argument(unsigned i) const {
   if (i < 4) return reg(UC_ARM_REG_R0 + static_cast<int>(i));
@@ -80,14 +67,7 @@ void ArmCpu::arguments(std::uint32_t* into, unsigned count) const {
   void* values[5] = {&into[0], &into[1], &into[2], &into[3], &sp};
   // The stack pointer, last in the batch, only where words lie on the stack.
   uc_reg_read_batch(uc_, ids, values, count > 4 ? 5 : static_cast<int>(count));
-  if (count <= 4) return;
-  const std::uint32_t on_stack = count - 4;
-  if (const std::uint8_t* words = host(sp, 4 * on_stack)) {
-    std::memcpy(into + 4, words, 4 * on_stack);
-    return;
-  }
-  // The stack's top is near: what lies beyond it is 0.
-  for (unsigned i = 0; i < on_stack; ++i) into[4 + i] = stack_word(sp + 4 * i);
+  if (count > 4) stack_words(sp, into + 4, count - 4);
 }
 
 namespace {

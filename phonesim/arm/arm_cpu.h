@@ -1,4 +1,4 @@
-// The phone's processor: an ARM926EJ-S, little endian, running the images' own instructions in the phone's 32-bit
+// The phone's processor on unicorn: its ARM926 model runs the images' own instructions in the phone's 32-bit
 // memory. The firmware stays on the host. A software interrupt or a jump to a firmware address is answered inside
 // the emulator's hook, the image going on without a stop, unless the service may run image code (a screen's handler
 // inside the service that opens the screen): then the processor stops, the firmware answers outside the emulator
@@ -22,28 +22,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "phonesim/arm/phone_cpu.h"
 #include "phonesim/core/fault.h"
 
 struct uc_struct;
 struct uc_context;
 
 namespace phonesim::arm {
-
-using Address = std::uint32_t;
-
-// What answers the image's calls of the firmware, made when it leaves its own code: a software interrupt or a jump
-// to a firmware address. Either may throw; the call then unwinds level by level.
-class FirmwareCallHandler {
- public:
-  virtual ~FirmwareCallHandler() = default;
-  // `swi number`; its result goes back in r0.
-  virtual std::uint32_t software_interrupt(unsigned number) = 0;
-  // A jump to firmware code declared with `ArmCpu::add_firmware_code`; the result goes back in r0 and the image
-  // goes on at its return address.
-  virtual std::uint32_t firmware_code(Address address) = 0;
-  // Whether answering `swi number` may run image code: it is answered with the processor stopped.
-  virtual bool runs_image_code(unsigned number) = 0;
-};
 
 // The debugger's hold on the processor. halted() is called with the processor standing still (outside the
 // emulator, so it may read and change everything): at a breakpoint or the end of a step (pc on the instruction not
@@ -78,56 +63,15 @@ class AccessCheck {
   virtual std::string bad_access(int code, Address pc, Address at, std::uint32_t size, bool write) = 0;
 };
 
-class ArmCpu {
+class ArmCpu : public PhoneCpu {
  public:
-  // Calls nest this deep at most (main, a service inside it that opens a screen, the screen's handler, ...).
-  static constexpr int kMaxDepth = 8;
-  // 16 KiB a call: four times the deepest frames measured on the desk build (the chooser's file search, 1.2 KiB)
-  // with room for the settings writer's recursion.
-  static constexpr std::uint32_t kStackSize = 16 * 1024;
-  static constexpr std::uint32_t kGuardSize = 4 * 1024;
-  static constexpr std::uint32_t kPageSize = 4 * 1024;
-
   ArmCpu(FirmwareCallHandler& firmware, Address stacks_base);
-  ~ArmCpu();
-  ArmCpu(const ArmCpu&) = delete;
-  ArmCpu& operator=(const ArmCpu&) = delete;
+  ~ArmCpu() override;
 
-  // What the images may do with a mapping; the firmware reads and writes all of them through host().
-  enum class Use { any, read, read_and_run };
-  // Maps `size` bytes (whole pages) of zeroed memory at `base`; the host memory behind it.
-  std::uint8_t* map(Address base, std::uint32_t size, Use use = Use::any);
-  // The host bytes behind [address, address + size), or null unless one mapping holds them all.
-  std::uint8_t* host(Address address, std::uint32_t size) const;
-  bool mapped(Address address, std::uint32_t size = 1) const { return host(address, size) != nullptr; }
-  // Whether the images may write all of [address, address + size).
-  bool images_may_write(Address address, std::uint32_t size) const;
-  // The phone's address of host bytes inside a mapping; 0 for bytes outside every mapping.
-  Address address_of(const void* host) const;
-
-  // A firmware routine at `address`: the image may call it (it is mapped if it is not yet). One that may run image
-  // code is answered with the processor stopped.
-  void add_firmware_code(Address address, bool runs_image_code);
-
-  // Code the image may run, counted apart; retired code faults when it runs again.
-  int add_code(Address begin, Address end);
-  void retire_code(int id);
-  std::uint64_t instructions(int id) const { return code_[static_cast<std::size_t>(id)].instructions; }
-
-  // Calls `procedure` (bit 0: Thumb) with the procedure call standard's arguments: four in registers, the rest on
-  // the stack. Returns r0. Throws Fault (the reason, as the fault line says it), or whatever the firmware throws.
-  std::uint32_t call(Address procedure, std::span<const std::uint32_t> arguments);
-  int depth() const { return depth_; }
-  // Where every call returns to: the firmware's page, kPageSize long.
-  Address return_address() const { return stacks_base_; }
-  // Whether `address` lies in one of the calls' stacks.
-  bool on_stack(Address address) const { return in_stacks_region(address) && mapped(address); }
-
-  // Argument `i` of the software interrupt or firmware call being answered: r0-r3, then the caller's stack (0
-  // beyond the stack's top, where no caller put one).
-  std::uint32_t argument(unsigned i) const;
-  // The first `count` arguments at once (at most eight).
-  void arguments(std::uint32_t* into, unsigned count) const;
+  std::uint8_t* map(Address base, std::uint32_t size, Use use = Use::any) override;
+  std::uint32_t call(Address procedure, std::span<const std::uint32_t> arguments) override;
+  std::uint32_t argument(unsigned i) const override;
+  void arguments(std::uint32_t* into, unsigned count) const override;
 
   // The profile's watcher, or null (then nothing is told).
   void set_watcher(Watcher* watcher) { watcher_ = watcher; }
@@ -150,24 +94,8 @@ class ArmCpu {
   std::uint32_t core_register(int number) const;
   void set_core_register(int number, std::uint32_t value);
 
-  // Calls that do not return within this much real time fault; measured from the outermost call.
-  void set_time_limit(std::chrono::milliseconds limit) { time_limit_ms_ = limit.count(); }
-
  private:
-  struct Mapping {
-    Address base;
-    std::uint32_t size;
-    std::uint8_t* host;
-    Use use;
-  };
-  const Mapping* mapping_of(Address address, std::uint32_t size) const;
-  struct Code {
-    Address begin;
-    Address end;
-    bool live;
-    bool holds_firmware_code = false;  // a declared firmware address lies inside: the block hook looks it up
-    std::uint64_t instructions = 0;
-  };
+  void forget_translations(Address begin, Address end) override;
   // `thrown`: the firmware threw while answering inside a hook; `answered`: it answered there, and the debugger
   // wants the processor before the image goes on.
   enum class Stop { none, software_interrupt, firmware_code, fault, debug, thrown, answered };
@@ -181,20 +109,10 @@ class ArmCpu {
   static void on_access(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
   // A fault says how the debugger sees it (a time limit is no fault of the processor's: none).
   void stop(Stop why, std::string what = {}, std::optional<Debugging::Halt> fault_as = {});
-  std::string undeclared_jump(Address at) const;
+  bool thumb() const;
   // Answers the software interrupt (stop_number_) or firmware routine (stop_address_) of `kind` inside a hook; the
   // image goes on at `resume`.
   void answer_inside(Stop kind, Address resume);
-  // The fault of the instruction at `at`, which the processor refused as undefined.
-  std::string refused_instruction(Address at) const;
-  Code* code_at(Address address);
-  Address stack_top(int level) const;
-  // The stacks with their guards, below the return page: mapped or not.
-  bool in_stacks_region(Address address) const {
-    return address >= stacks_base_ + kPageSize && address < stack_top(0);
-  }
-  // The word at `at` on a stack, 0 where nothing is mapped.
-  std::uint32_t stack_word(Address at) const;
   std::uint32_t reg(int id) const;
   void set_reg(int id, std::uint32_t value);
   std::uint32_t run_until_return(Address pc);
@@ -204,15 +122,8 @@ class ArmCpu {
   // Hands a stop to the debugger; whether to step. The time limit starts again: the person took the time.
   bool halt(Debugging::Halt why);
 
-  FirmwareCallHandler& firmware_;
   uc_struct* uc_ = nullptr;
-  std::vector<Mapping> mappings_;  // by base
-  std::vector<Code> code_;
-  std::size_t last_code_ = 0;
-  std::unordered_map<Address, bool> firmware_code_;  // whether it is answered inside the hook
-  Address stacks_base_;
   uc_context* saved_[kMaxDepth] = {};
-  int depth_ = 0;
   Stop stop_ = Stop::none;
   std::string stop_what_;
   Address stop_address_ = 0;
@@ -226,7 +137,6 @@ class ArmCpu {
   // the running code pays nothing for it.
   void watch_time();
   void start_clock();
-  std::atomic<long long> time_limit_ms_{10'000};
   std::atomic<long long> deadline_ns_{0};  // 0: no call runs
   std::atomic<bool> overtime_{false};
   bool closing_ = false;  // under watch_lock_: the watcher's wait ends at once when the processor goes
@@ -243,7 +153,6 @@ class ArmCpu {
   static constexpr std::size_t kBlockStates = 4096;
   std::vector<BlockState> block_states_ = std::vector<BlockState>(kBlockStates);
   void forget_block_states() { std::fill(block_states_.begin(), block_states_.end(), BlockState{}); }
-  mutable std::size_t last_mapping_ = 0;
   Watcher* watcher_ = nullptr;
   AccessCheck* access_check_ = nullptr;
   struct Block {

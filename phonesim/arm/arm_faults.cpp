@@ -1,4 +1,5 @@
-// What an image did wrong, told in the words of its fault: a bad access, an undefined instruction, a jump nowhere.
+// What unicorn reports of an image's misdeeds, told in the words of its fault: a bad access, an undefined
+// instruction, a jump nowhere.
 #include "phonesim/arm/arm_cpu.h"
 
 #include <unicorn/unicorn.h>
@@ -14,17 +15,6 @@ namespace {
 // Exception numbers the processor model reports to the interrupt hook.
 constexpr std::uint32_t kUndefinedInstruction = 1;
 constexpr std::uint32_t kSoftwareInterrupt = 2;
-
-// The registers of the control coprocessor (15) that set up the phone's memory, by their number: what an image
-// that writes one is told it did.
-const char* memory_setup_register(unsigned crn) {
-  switch (crn) {
-    case 1: return "the processor's system control register";
-    case 2: return "the processor's translation table base";
-    case 3: return "the processor's domain access control";
-    default: return nullptr;
-  }
-}
 
 }  // namespace
 
@@ -45,7 +35,7 @@ void ArmCpu::on_interrupt(uc_struct*, std::uint32_t number, void* data) {
     return self.stop(Stop::software_interrupt);
   }
   if (number == kUndefinedInstruction)
-    return self.stop(Stop::fault, self.refused_instruction(pc), Debugging::Halt::bad_instruction);
+    return self.stop(Stop::fault, self.refused_instruction(pc, self.thumb()), Debugging::Halt::bad_instruction);
   self.stop(Stop::fault, "processor exception " + std::to_string(number) + " at " + hex(pc, 8),
             Debugging::Halt::bad_instruction);
 }
@@ -57,35 +47,12 @@ bool ArmCpu::on_bad_access(uc_struct*, int type, std::uint64_t address, int, std
   if (in_guard && type != UC_MEM_FETCH_UNMAPPED) {
     self.stop(Stop::fault, "stack overflow", Debugging::Halt::bad_access);
   } else if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
-    self.stop(Stop::fault, self.undeclared_jump(at), Debugging::Halt::bad_access);
-  } else if (type == UC_MEM_WRITE_PROT) {
-    self.stop(Stop::fault, "write to " + hex(at, 8) + ", the firmware's own memory", Debugging::Halt::bad_access);
+    self.stop(Stop::fault, self.undeclared_jump(at, self.thumb()), Debugging::Halt::bad_access);
   } else {
-    const bool write = type == UC_MEM_WRITE_UNMAPPED;
-    self.stop(Stop::fault, std::string(write ? "write to " : "read of ") + hex(at, 8) + ", outside the phone's memory",
-              Debugging::Halt::bad_access);
+    const bool write = type == UC_MEM_WRITE_UNMAPPED || type == UC_MEM_WRITE_PROT;
+    self.stop(Stop::fault, self.bad_data_access(at, write), Debugging::Halt::bad_access);
   }
   return false;
-}
-
-std::string ArmCpu::refused_instruction(Address at) const {
-  // A write to a register that sets up the phone's memory (MCR or MCR2 to coprocessor 15) is named. Thumb code of
-  // this processor has no coprocessor instructions.
-  const bool thumb = reg(UC_ARM_REG_CPSR) & kThumbBit;
-  std::uint32_t word = 0;
-  if (const std::uint8_t* insn = thumb ? nullptr : host(at, 4)) std::memcpy(&word, insn, 4);
-  const bool coprocessor_write = (word & 0x0F100010u) == 0x0E000010u;
-  const unsigned coprocessor = (word >> 8) & 0xF;
-  if (coprocessor_write && coprocessor == 15)
-    if (const char* name = memory_setup_register((word >> 16) & 0xF))
-      return std::string("writes ") + name + " at " + hex(at, 8);
-  return "undefined instruction at " + hex(at, 8);
-}
-
-std::string ArmCpu::undeclared_jump(Address at) const {
-  // As the image named it: Thumb code's addresses are odd.
-  const bool thumb = reg(UC_ARM_REG_CPSR) & kThumbBit;
-  return "jump to undeclared address " + hex(at | (thumb ? 1 : 0), 8);
 }
 
 }  // namespace phonesim::arm

@@ -12,6 +12,7 @@
 #include "phonesim/arm/arm_cpu.h"
 #include "phonesim/arm/arm_image.h"
 #include "phonesim/arm/arm_debugging.h"
+#include "phonesim/arm/dynarmic_loading.h"
 #include "phonesim/arm/arm_processor.h"
 #include "phonesim/arm/image_access_rules.h"
 #include "phonesim/core/phone.h"
@@ -81,10 +82,10 @@ class FirstFitAllocator {
 
 class ArmMemory : public Memory {
  public:
-  explicit ArmMemory(arm::ArmCpu& cpu)
+  explicit ArmMemory(arm::PhoneCpu& cpu)
       : cpu_(cpu), heap_(kHeapBase, kHeapSize), read_only_(kReadOnlyBase, kReadOnlySize) {
     cpu_.map(kHeapBase, kHeapSize);
-    cpu_.map(kReadOnlyBase, kReadOnlySize, arm::ArmCpu::Use::read);
+    cpu_.map(kReadOnlyBase, kReadOnlySize, arm::PhoneCpu::Use::read);
   }
   std::uint8_t* host(fw::word address, std::size_t size) override {
     if (address < kLowestAddress || address > 0xFFFFFFFFu || size > 0xFFFFFFFFu - address) return nullptr;
@@ -140,7 +141,7 @@ class ArmMemory : public Memory {
     heap_.release(block - kRedZone);
   }
 
-  arm::ArmCpu& cpu_;
+  arm::PhoneCpu& cpu_;
   FirstFitAllocator heap_;
   FirstFitAllocator read_only_;
   ImageAccessRules* rules_ = nullptr;
@@ -150,7 +151,7 @@ class ArmMemory : public Memory {
 };
 
 struct ArmImage : Image {
-  ArmImage(arm::ArmCpu& cpu, Memory& memory) : cpu(cpu), memory(memory) {}
+  ArmImage(arm::PhoneCpu& cpu, Memory& memory) : cpu(cpu), memory(memory) {}
   ~ArmImage() override {
     retire();
     if (gone) gone(this);
@@ -166,7 +167,7 @@ struct ArmImage : Image {
     return static_cast<std::int32_t>(cpu.call(static_cast<Address>(procedure), {words, count}));
   }
 
-  arm::ArmCpu& cpu;
+  arm::PhoneCpu& cpu;
   Memory& memory;
   void* block = nullptr;
   int code = -1;
@@ -175,7 +176,7 @@ struct ArmImage : Image {
 
 class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
  public:
-  explicit ArmProcessor(Phone& phone) : phone_(phone), cpu_(*this, kStacksBase), memory_(cpu_) {}
+  ArmProcessor(Phone& phone, ArmEngine engine) : phone_(phone), cpu_(make_cpu(engine)), memory_(*cpu_) {}
   std::string_view cpu_option() const override { return "arm"; }
   bool records_in_phone_words() const override { return true; }
   Memory& memory() override { return memory_; }
@@ -188,14 +189,14 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     }
     arm::ArmImageFile layout;
     if (!arm::read_arm_image(file, layout, why)) return nullptr;
-    auto image = std::make_unique<ArmImage>(cpu_, memory_);
+    auto image = std::make_unique<ArmImage>(*cpu_, memory_);
     // The image's block is the firmware heap's like any other: the image frees it through the free routine.
     image->block = memory_.allocate(layout.span);
     if (!image->block) {
       why = "does not fit in the phone's memory";
       return nullptr;
     }
-    const Address base = cpu_.address_of(image->block);
+    const Address base = cpu_->address_of(image->block);
     arm::place_arm_image(layout, file, static_cast<std::uint8_t*>(image->block), base);
     image->name = name;
     image->begin = base;
@@ -203,7 +204,7 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     image->path = path;
     image->link_begin = layout.link_base;
     image->main = base + layout.main;
-    image->code = cpu_.add_code(base, base + layout.span);
+    image->code = cpu_->add_code(base, base + layout.span);
     placed_.push_back({name, image->code});
     if (access_rules_) access_rules_->placed(image->code, image.get(), path, base, layout);
     if (recorder_) recorder_->placed(image->code, name, path, base, layout.link_base, layout.span);
@@ -218,33 +219,34 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
 
   fw::word routine_address(unsigned service, fw::word) override {
     const Address address = kRoutinesBase + 4 * service;
-    if (routines_.emplace(address, service).second) cpu_.add_firmware_code(address, phone_.runs_image_code(service));
+    if (routines_.emplace(address, service).second) cpu_->add_firmware_code(address, phone_.runs_image_code(service));
     return address;
   }
   void add_entry(std::uint32_t address) override {
-    cpu_.add_firmware_code(address, phone_.runs_image_code(fw::kEnterAddress));
+    cpu_->add_firmware_code(address, phone_.runs_image_code(fw::kEnterAddress));
     entries_[address & ~1u] = address;
   }
   void publish_word(std::uint32_t address, std::uint32_t value) override {
-    std::uint8_t* at = cpu_.host(address, 4);
+    std::uint8_t* at = cpu_->host(address, 4);
     // The word's page is the firmware's: images read it in place, and a store there faults.
     if (!at)
-      at = cpu_.map(address & ~(arm::ArmCpu::kPageSize - 1), arm::ArmCpu::kPageSize, arm::ArmCpu::Use::read) +
-           (address & (arm::ArmCpu::kPageSize - 1));
+      at = cpu_->map(address & ~(arm::PhoneCpu::kPageSize - 1), arm::PhoneCpu::kPageSize, arm::PhoneCpu::Use::read) +
+           (address & (arm::PhoneCpu::kPageSize - 1));
     std::memcpy(at, &value, 4);
   }
 
   std::vector<Placed> placed() const override {
     std::vector<Placed> all;
-    for (const auto& [name, code] : placed_) all.push_back({name, std::to_string(cpu_.instructions(code))});
+    for (const auto& [name, code] : placed_) all.push_back({name, std::to_string(cpu_->instructions(code))});
     return all;
   }
   // The emulator reports the images' faults and its own time limit as a Fault: no signal is armed around it and
   // nothing jumps across its frames.
   std::string run_contained(const std::function<void()>& code) override { return fault_of(code); }
-  void set_time_limit(std::chrono::milliseconds limit) override { cpu_.set_time_limit(limit); }
+  void set_time_limit(std::chrono::milliseconds limit) override { cpu_->set_time_limit(limit); }
   bool debug(gdb::Listener& listener) override {
-    debugging_ = std::make_unique<ArmDebugging>(cpu_, memory_, listener, [this] {
+    if (!unicorn_) return false;
+    debugging_ = std::make_unique<ArmDebugging>(*unicorn_, memory_, listener, [this] {
       // Killed from the debugger: the log so far stays, the run ends here.
       phone_.log.flush();
       std::exit(0);
@@ -260,18 +262,20 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     if (debugging_) debugging_->exited(status);
   }
   bool record(const std::string& profile, const std::string& coverage, const std::string& command) override {
+    if (!unicorn_) return false;
     profile_path_ = profile;
     coverage_path_ = coverage;
     command_ = command;
-    recorder_ = std::make_unique<profile::Recorder>(cpu_);
-    cpu_.set_watcher(recorder_.get());
+    recorder_ = std::make_unique<profile::Recorder>(*unicorn_);
+    unicorn_->set_watcher(recorder_.get());
     return true;
   }
-  bool on_stack(fw::word address) const override { return cpu_.on_stack(static_cast<Address>(address)); }
+  bool on_stack(fw::word address) const override { return cpu_->on_stack(static_cast<Address>(address)); }
   bool check_accesses() override {
-    access_rules_ = std::make_unique<ImageAccessRules>(phone_, cpu_);
+    if (!unicorn_) return false;
+    access_rules_ = std::make_unique<ImageAccessRules>(phone_, *unicorn_);
     memory_.check_accesses(*access_rules_);
-    cpu_.check_accesses(*access_rules_);
+    unicorn_->check_accesses(*access_rules_);
     return true;
   }
 
@@ -294,11 +298,19 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
   }
 
  private:
+  // The debugger, the profile and the memory check hold unicorn's processor (unicorn_) where it runs.
+  std::unique_ptr<arm::PhoneCpu> make_cpu(ArmEngine engine) {
+    if (engine == ArmEngine::dynarmic) return arm::make_dynarmic_cpu(*this, kStacksBase);
+    auto cpu = std::make_unique<arm::ArmCpu>(*this, kStacksBase);
+    unicorn_ = cpu.get();
+    return cpu;
+  }
+
   // The image's call of service `number`, through the phone's door with up to eight words: four in registers, the
   // rest from the caller's stack as far as the stack goes.
   std::uint32_t answer_call(unsigned number, Address site) {
     std::uint32_t read[8];
-    cpu_.arguments(read, 8);
+    cpu_->arguments(read, 8);
     fw::word words[8];
     std::copy(read, read + 8, words);
     return static_cast<std::uint32_t>(phone_.door_from(site, number, words, 8));
@@ -318,7 +330,8 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
   }
 
   Phone& phone_;
-  arm::ArmCpu cpu_;
+  arm::ArmCpu* unicorn_ = nullptr;
+  std::unique_ptr<arm::PhoneCpu> cpu_;
   ArmMemory memory_;
   std::map<Address, unsigned> routines_;
   std::map<Address, std::uint32_t> entries_;  // by code address: each as declared, odd for Thumb code
@@ -331,6 +344,16 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
 
 }  // namespace
 
-std::unique_ptr<Processor> make_arm_processor(Phone& phone) { return std::make_unique<ArmProcessor>(phone); }
+std::unique_ptr<Processor> make_arm_processor(Phone& phone) {
+  return std::make_unique<ArmProcessor>(phone, ArmEngine::unicorn);
+}
+
+bool arm_engine_available(ArmEngine engine, std::string& why) {
+  return engine == ArmEngine::unicorn || arm::dynarmic_loadable(why);
+}
+
+MakeProcessor arm_processor_on(ArmEngine engine) {
+  return [engine](Phone& phone) { return std::make_unique<ArmProcessor>(phone, engine); };
+}
 
 }  // namespace phonesim

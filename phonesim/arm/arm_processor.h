@@ -8,6 +8,15 @@
 
 namespace phonesim {
 
+// What emulates the processor: unicorn's ARM926, the reference that the debugger, the profile and the memory check
+// need, or dynarmic's recompiler, the fast one.
+enum class ArmEngine { unicorn, dynarmic };
+
+// On unicorn.
 std::unique_ptr<Processor> make_arm_processor(Phone& phone);
+// What makes the ARM processor on `engine`.
+MakeProcessor arm_processor_on(ArmEngine engine);
+// Whether `engine` can run here (dynarmic's module loads); else why not.
+bool arm_engine_available(ArmEngine engine, std::string& why);
 
 }  // namespace phonesim

@@ -5,21 +5,11 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "phonesim/arm/arm_cpu_shared.h"
 
 namespace phonesim::arm {
-
-namespace {
-
-long long steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
 
 void ArmCpu::stop(Stop why, std::string what, std::optional<Debugging::Halt> fault_as) {
   // The first reason counts: the processor may go on a step before it stops.
@@ -75,11 +65,8 @@ void ArmCpu::start_clock() {
 
 std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arguments) {
   // Never a start of the emulator inside its own hook: the service must be one that runs image code.
-  if (answering_ == Stop::software_interrupt)
-    throw Fault{"service " + hex(stop_number_) + " calls image code while answered inside the emulator's hook"};
-  if (answering_ == Stop::firmware_code)
-    throw Fault{"the firmware routine at " + hex(stop_address_, 8) +
-                " calls image code while answered inside the emulator's hook"};
+  if (answering_ == Stop::software_interrupt) throw Fault{calls_back_inside(stop_number_, 0)};
+  if (answering_ == Stop::firmware_code) throw Fault{calls_back_inside(0, stop_address_)};
   if (depth_ == kMaxDepth) throw Fault{"calls nested too deep"};
   // The interrupted level's registers come back however this call ends.
   struct Level {
@@ -98,10 +85,7 @@ std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arg
   } level(*this);
   if (depth_ == 1) start_clock();
 
-  const Address top = stack_top(depth_ - 1);
-  const std::size_t on_stack = arguments.size() > 4 ? arguments.size() - 4 : 0;
-  const Address sp = (top - static_cast<Address>(4 * on_stack)) & ~7u;  // eight-byte aligned at a public call
-  if (on_stack) std::memcpy(host(sp, static_cast<std::uint32_t>(4 * on_stack)), arguments.data() + 4, 4 * on_stack);
+  const Address sp = push_arguments(depth_ - 1, arguments);
   // The state register first: the stack pointer is the one of its mode. What the last call left in the flags goes.
   int ids[] = {UC_ARM_REG_CPSR, UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_SP,
                UC_ARM_REG_LR};
@@ -143,14 +127,14 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
     if (stop_ == Stop::thrown) std::rethrow_exception(std::exchange(thrown_, nullptr));
     // Stopped by unicorn at the end address, before the block hook saw it.
     if (stop_ == Stop::none && error == UC_ERR_OK && reg(UC_ARM_REG_PC) == kEnd)
-      stop(Stop::fault, undeclared_jump(kEnd), Debugging::Halt::bad_access);
+      stop(Stop::fault, undeclared_jump(kEnd, thumb()), Debugging::Halt::bad_access);
     if (overtime_) stop(Stop::fault, "does not return (endless loop?)");
     if (step_hook) {
       uc_hook_del(uc_, step_hook);
       if (stepped) forget_code(stepped->first, stepped->second - stepped->first);
     }
     if (stop_ == Stop::fault || error == UC_ERR_INSN_INVALID) {
-      const std::string what = stop_ == Stop::fault ? stop_what_ : refused_instruction(reg(UC_ARM_REG_PC));
+      const std::string what = stop_ == Stop::fault ? stop_what_ : refused_instruction(reg(UC_ARM_REG_PC), thumb());
       const auto seen_as = stop_ == Stop::fault ? fault_halt_ : Debugging::Halt::bad_instruction;
       // The person sees the faulting instruction before the call unwinds.
       if (debugging_ && seen_as) halt(*seen_as);

@@ -6,9 +6,11 @@
 # processors, and their logs, exit statuses and disks must be the same; with --coverage-dir the phone's run leaves its
 # coverage map in DIR (tools/phone_coverage.sh merges the project's own). With --memcheck the phone's run is repeated
 # under phonesim --memcheck: a parity run's must log, end and leave its disks as the plain run did; where the
-# arguments ask for --cpu arm (the only run is the phone's), it must end as that run did. A `leak` or `fault` line in
-# any run fails the scenario unless it expects one: --exit 3 (a scenario of faults) allows both, --allow-leaks leaks.
-# A scenario that passes says last which runs took place and that they matched.
+# arguments ask for --cpu arm (the only run is the phone's), it must end as that run did. Every phone run is repeated
+# on the processor's second engine (phonesim --engine dynarmic), which must log, end and leave its disks alike (where
+# the only run is the phone's, end alike). A `leak` or `fault` line in any run fails the scenario unless it expects
+# one: --exit 3 (a scenario of faults) allows both, --allow-leaks leaks. A scenario that passes says last which runs
+# took place and that they matched.
 set -eu
 phonesim=$1 elf=$2 script=$3
 shift 3
@@ -34,10 +36,11 @@ desk_probes="$(dirname "$elf")/probes"
 arm_probes="$(dirname "$elf")/sub/arm/probes"
 
 # run NAME IMAGES: the scenario in $work/NAME; its log in $work/NAME.log, its exit status in $work/NAME.status.
-# NAME is the processor (desk or arm), or memcheck for the phone's processor under the memory check.
+# NAME is the processor (desk or arm), memcheck for the phone's processor under the memory check, or dynarmic for it
+# on its second engine.
 run() {
   local name=$1 dir="$work/$1" cpu=$1
-  [ "$cpu" = memcheck ] && cpu=arm
+  case $cpu in memcheck) cpu=arm ;; dynarmic) cpu=arm; set -- "$@" --engine dynarmic ;; esac
   mkdir -p "$dir/disk0"
   local args=(--cpu "$cpu" --elf "$2" --disk0 "$dir/disk0" --shots "$dir")
   shift 2
@@ -66,12 +69,9 @@ unexpected() {
   exit 1
 }
 
-# passed [MORE]: the runs that took place beyond the first, and how each matched the one before it.
+# passed RUNS: the runs that took place, and how each matched the one before it.
 passed() {
-  local said="scenario passed on the desk"
-  [ "$cpu" = arm ] && said="scenario passed on the phone's processor (--cpu arm)"
-  [ $# -gt 0 ] && said+="; $1"
-  echo "$said"
+  echo "scenario passed $1"
   exit 0
 }
 
@@ -117,10 +117,29 @@ if [ "$status" != "$want" ]; then
   exit 1
 fi
 if [ "$parity" != 1 ] || [ ! -d "$arm_elf" ]; then
-  if [ "$memcheck" != 1 ] || [ "$cpu" != arm ]; then
-    [ "$parity" = 1 ] && passed "no phone images beside $elf (no ../arm-elf), so no run on the phone's processor"
-    passed
+  if [ "$cpu" != arm ]; then
+    [ "$parity" = 1 ] && passed "on the desk; no phone images beside $elf (no ../arm-elf), so no run on the phone's processor"
+    passed "on the desk"
   fi
+  # The debugger, the profile and the memory check run on unicorn alone.
+  watched=0
+  for argument in "${extra[@]}"; do
+    case $argument in --gdb|--profile|--coverage|--memcheck) watched=1 ;; esac
+  done
+  # As under the memory check, such a run may log work cut by the time limit (which the faster engine does more of)
+  # and the instructions of a faulting block (each engine's blocks end elsewhere): it must meet the script's own
+  # expect and never lines, and end alike.
+  matched="on the phone's processor (--cpu arm)"
+  if [ "$watched" = 0 ]; then
+    run dynarmic "$elf" "${extra[@]}"
+    if [ "$(cat "$work/dynarmic.status")" != "$status" ]; then
+      cat "$work/dynarmic.log"
+      echo "run_scenario: the dynarmic run ends with status $(cat "$work/dynarmic.status")" >&2
+      exit 1
+    fi
+    matched+="; on its second engine (--engine dynarmic), ending alike"
+  fi
+  [ "$memcheck" = 1 ] || passed "$matched"
   # Such a scenario may log addresses, which the memory check's red zones move, and work cut by the time limit: its
   # memcheck run must meet the script's own expect and never lines, and end alike.
   run memcheck "$elf" "${extra[@]}" --memcheck
@@ -129,7 +148,7 @@ if [ "$parity" != 1 ] || [ ! -d "$arm_elf" ]; then
     echo "run_scenario: the memcheck run ends with status $(cat "$work/memcheck.status")" >&2
     exit 1
   fi
-  passed "under the memory check (--memcheck), ending alike"
+  passed "$matched; under the memory check (--memcheck), ending alike"
 fi
 arm_extra=()
 if [ -n "$coverage" ]; then
@@ -143,7 +162,10 @@ for argument in "${extra[@]}"; do
 done
 run arm "$arm_elf" "${arm_extra[@]}" "${phone_extra[@]}"
 same desk arm
-matched="on the phone's processor (--cpu arm), logging, ending and leaving its disks alike"
+matched="on the desk; on the phone's processor (--cpu arm), logging, ending and leaving its disks alike"
+run dynarmic "$arm_elf" "${phone_extra[@]}"
+same arm dynarmic
+matched+="; on its second engine (--engine dynarmic), alike again"
 [ "$memcheck" = 1 ] || passed "$matched"
 run memcheck "$arm_elf" "${phone_extra[@]}" --memcheck
 same arm memcheck

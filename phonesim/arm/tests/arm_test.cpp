@@ -1,4 +1,5 @@
-// The phone's processor and the loader's reading of ARM images, on a tiny image built for the phone.
+// The phone's processor on both its engines and the loader's reading of ARM images, on a tiny image built for the
+// phone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,11 +8,13 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "phonesim/arm/arm_cpu.h"
 #include "phonesim/arm/arm_image.h"
+#include "phonesim/arm/dynarmic_cpu.h"
 #include "phonesim/core/hex.h"
 
 namespace phonesim::arm {
@@ -25,7 +28,8 @@ constexpr Address kFirmwareRoutine = 0xA0123450;
 enum Procedure {
   kSixArguments, kThumbInterrupt, kArmInterrupt, kNested, kCallFirmware, kWriteTo, kRecurse, kUndefined, kForever,
   kWriteSystemControl, kWriteTranslationBase, kWriteDomains, kSeizeProcessor, kStateRegister, kAskForever,
-  kProcedures
+  kStoreThenAsk, kArmReverse, kArmExtend, kArmExclusiveLoad, kArmReadIdentity, kArmReadDebug, kArmSkipped,
+  kThumbReverse, kThumbExtend, kThumbInterruptsOff, kProcedures
 };
 
 std::vector<std::uint8_t> probe_file() {
@@ -33,8 +37,14 @@ std::vector<std::uint8_t> probe_file() {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+enum class Engine { unicorn, dynarmic };
+
 class Phone : public FirmwareCallHandler {
  public:
+  explicit Phone(Engine engine)
+      : owned(engine == Engine::unicorn ? std::unique_ptr<PhoneCpu>(std::make_unique<ArmCpu>(*this, kStacksBase))
+                                        : std::make_unique<DynarmicCpu>(*this, kStacksBase)),
+        cpu(*owned) {}
   std::function<std::uint32_t(unsigned)> on_interrupt;
   std::vector<unsigned> interrupts;
   std::vector<Address> routines;
@@ -50,26 +60,43 @@ class Phone : public FirmwareCallHandler {
   }
   bool runs_image_code(unsigned number) override { return calling_back.count(number) != 0; }
 
-  ArmCpu cpu{*this, kStacksBase};
+  std::unique_ptr<PhoneCpu> owned;
+  PhoneCpu& cpu;
 };
 
-class ArmProcessor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    file = probe_file();
-    ASSERT_FALSE(file.empty()) << CPU_PROBE_ELF;
+// The probe placed at kBlockBase on a phone's processor, and main's table of procedures.
+struct PlacedProbe {
+  std::vector<std::uint8_t> file = probe_file();
+  ArmImageFile image;
+  std::uint8_t* block = nullptr;
+  int code = -1;
+  std::vector<Address> procedures;
+
+  explicit PlacedProbe(PhoneCpu& cpu) {
     std::string why;
-    ASSERT_TRUE(read_arm_image(file, image, why)) << why;
-    block = phone.cpu.map(kBlockBase, 64 * 1024);
+    if (!read_arm_image(file, image, why)) throw std::runtime_error(CPU_PROBE_ELF ": " + why);
+    block = cpu.map(kBlockBase, 64 * 1024);
     place_arm_image(image, file, block, kBlockBase);
-    code = phone.cpu.add_code(kBlockBase, kBlockBase + image.span);
+    code = cpu.add_code(kBlockBase, kBlockBase + image.span);
     const std::uint32_t none[2] = {0, 0};
-    const Address table = phone.cpu.call(kBlockBase + image.main, none);
+    const Address table = cpu.call(kBlockBase + image.main, none);
     for (int i = 0; i < kProcedures; ++i) {
       std::uint32_t address;
-      std::memcpy(&address, phone.cpu.host(table + 4 * i, 4), 4);
+      std::memcpy(&address, cpu.host(table + 4 * i, 4), 4);
       procedures.push_back(address);
     }
+  }
+};
+
+class ArmProcessor : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    PlacedProbe probe(phone.cpu);
+    file = std::move(probe.file);
+    image = probe.image;
+    block = probe.block;
+    code = probe.code;
+    procedures = std::move(probe.procedures);
   }
   std::uint32_t call(Procedure p, std::vector<std::uint32_t> arguments) {
     return phone.cpu.call(procedures[p], arguments);
@@ -85,13 +112,13 @@ class ArmProcessor : public ::testing::Test {
 
   std::vector<std::uint8_t> file;
   ArmImageFile image;
-  Phone phone;
+  Phone phone{GetParam()};
   std::uint8_t* block = nullptr;
   int code = -1;
   std::vector<Address> procedures;
 };
 
-TEST_F(ArmProcessor, PlacesRelocatesAndPassesArguments) {
+TEST_P(ArmProcessor, PlacesRelocatesAndPassesArguments) {
   for (Address p : procedures) EXPECT_TRUE(p >= kBlockBase && p < kBlockBase + image.span) << std::hex << p;
   // Arguments in registers and on the stack, a text in the phone's memory, and a global that counts.
   EXPECT_EQ(call(kSixArguments, {1, 2, 3, 4, 5, 6}), 1u + 4 + 9 + 16 + 25 + 36);
@@ -101,6 +128,17 @@ TEST_F(ArmProcessor, PlacesRelocatesAndPassesArguments) {
   EXPECT_GT(phone.cpu.instructions(code), 20u);
   EXPECT_EQ(phone.cpu.depth(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ArmProcessor, ::testing::Values(Engine::unicorn, Engine::dynarmic),
+                         [](const auto& engine) { return engine.param == Engine::unicorn ? "unicorn" : "dynarmic"; });
+
+// The debugger holds unicorn's processor only.
+class UnicornProcessor : public ArmProcessor {
+ protected:
+  ArmCpu& unicorn() { return static_cast<ArmCpu&>(phone.cpu); }
+};
+INSTANTIATE_TEST_SUITE_P(Engines, UnicornProcessor, ::testing::Values(Engine::unicorn),
+                         [](const auto&) { return "unicorn"; });
 
 // A debugger that records where the processor halted for it, and asks for as many single steps as it is told.
 class Recorder : public Debugging {
@@ -123,11 +161,11 @@ class Recorder : public Debugging {
   ArmCpu& cpu_;
 };
 
-TEST_F(ArmProcessor, BreakpointsHaltBeforeTheirInstructionAndStepsGoOneInstructionAtATime) {
-  Recorder debugger(phone.cpu);
+TEST_P(UnicornProcessor, BreakpointsHaltBeforeTheirInstructionAndStepsGoOneInstructionAtATime) {
+  Recorder debugger(unicorn());
   const Address entry = procedures[kThumbInterrupt] & ~1u;
-  ASSERT_TRUE(phone.cpu.add_breakpoint(entry));
-  EXPECT_FALSE(phone.cpu.add_breakpoint(0x50000000)) << "no memory there";
+  ASSERT_TRUE(unicorn().add_breakpoint(entry));
+  EXPECT_FALSE(unicorn().add_breakpoint(0x50000000)) << "no memory there";
   // Stepped through to its end (a Thumb `swi` the firmware answers within the step, then the return, which halts
   // at the firmware's return address), the call gives what it gives alone.
   debugger.steps = 2;
@@ -143,12 +181,12 @@ TEST_F(ArmProcessor, BreakpointsHaltBeforeTheirInstructionAndStepsGoOneInstructi
   debugger.steps = 0;
   EXPECT_EQ(call(kThumbInterrupt, {21}), 42u);
   EXPECT_EQ(debugger.halts, (std::vector<std::pair<Debugging::Halt, Address>>{{Debugging::Halt::breakpoint, entry}}));
-  EXPECT_TRUE(phone.cpu.remove_breakpoint(entry));
+  EXPECT_TRUE(unicorn().remove_breakpoint(entry));
   EXPECT_EQ(call(kThumbInterrupt, {21}), 42u);
   EXPECT_EQ(debugger.halts.size(), 1u);
 }
 
-TEST_F(ArmProcessor, HaltsForTheDebuggerLeaveResultsAndTheInstructionCountAsWithoutThem) {
+TEST_P(UnicornProcessor, HaltsForTheDebuggerLeaveResultsAndTheInstructionCountAsWithoutThem) {
   // Enough blocks that the debugger is asked whether it interrupts.
   const auto count_calls = [&] {
     const std::uint64_t before = phone.cpu.instructions(code);
@@ -166,22 +204,22 @@ TEST_F(ArmProcessor, HaltsForTheDebuggerLeaveResultsAndTheInstructionCountAsWith
   };
   for (const Case c : {Case{Debugging::Halt::interrupt, 0, false}, Case{Debugging::Halt::breakpoint, 0, true},
                        Case{Debugging::Halt::step, 50, true}, Case{Debugging::Halt::interrupt, 0, true}}) {
-    Recorder debugger(phone.cpu);
+    Recorder debugger(unicorn());
     debugger.interrupt = c.halt == Debugging::Halt::interrupt;
     const Address second = (procedures[kRecurse] & ~1u) + 2;
     if (c.breakpoint) {
-      ASSERT_TRUE(phone.cpu.add_breakpoint(second));
+      ASSERT_TRUE(unicorn().add_breakpoint(second));
     }
     debugger.steps = c.steps;
     EXPECT_EQ(count_calls(), alone) << static_cast<int>(c.halt);
-    phone.cpu.remove_breakpoints();
+    unicorn().remove_breakpoints();
     EXPECT_TRUE(std::any_of(debugger.halts.begin(), debugger.halts.end(),
                             [&](const auto& h) { return h.first == c.halt; }));
   }
 }
 
-TEST_F(ArmProcessor, FaultsAndInterruptsHaltForTheDebuggerBeforeTheCallUnwinds) {
-  Recorder debugger(phone.cpu);
+TEST_P(UnicornProcessor, FaultsAndInterruptsHaltForTheDebuggerBeforeTheCallUnwinds) {
+  Recorder debugger(unicorn());
   phone.cpu.set_time_limit(std::chrono::milliseconds(50));
   struct Case {
     Procedure procedure;
@@ -206,7 +244,7 @@ TEST_F(ArmProcessor, FaultsAndInterruptsHaltForTheDebuggerBeforeTheCallUnwinds) 
   }
 }
 
-TEST_F(ArmProcessor, ServicesAnswerInsideTheEmulatorOrWithItStoppedAlike) {
+TEST_P(ArmProcessor, ServicesAnswerInsideTheEmulatorOrWithItStoppedAlike) {
   constexpr Address kStoppedRoutine = kFirmwareRoutine + 4;
   phone.cpu.add_firmware_code(kFirmwareRoutine, false);
   phone.cpu.add_firmware_code(kStoppedRoutine, true);
@@ -229,7 +267,7 @@ TEST_F(ArmProcessor, ServicesAnswerInsideTheEmulatorOrWithItStoppedAlike) {
   EXPECT_EQ(instructions[0], instructions[1]) << "the same instructions counted either way";
 }
 
-TEST_F(ArmProcessor, FirmwareCallsBackIntoTheImageAndFaultsUnwindLevelByLevel) {
+TEST_P(ArmProcessor, FirmwareCallsBackIntoTheImageAndFaultsUnwindLevelByLevel) {
   phone.calling_back = {0x42};
   phone.on_interrupt = [&](unsigned) { return call(kSixArguments, {phone.cpu.argument(0), 0, 0, 0, 0, 1}); };
   EXPECT_EQ(call(kNested, {10}), 17u) << "the interrupted level's registers come back after the inner call";
@@ -247,7 +285,7 @@ TEST_F(ArmProcessor, FirmwareCallsBackIntoTheImageAndFaultsUnwindLevelByLevel) {
   }
 }
 
-TEST_F(ArmProcessor, AServiceAnsweredInsideTheEmulatorCannotCallTheImage) {
+TEST_P(ArmProcessor, AServiceAnsweredInsideTheEmulatorCannotCallTheImage) {
   phone.on_interrupt = [&](unsigned) { return call(kSixArguments, {1, 0, 0, 0, 0, 0}); };
   EXPECT_EQ(fault_of(kNested, {1}), "service 0x42 calls image code while answered inside the emulator's hook");
   EXPECT_EQ(phone.cpu.depth(), 0);
@@ -255,7 +293,7 @@ TEST_F(ArmProcessor, AServiceAnsweredInsideTheEmulatorCannotCallTheImage) {
   EXPECT_EQ(call(kNested, {4}), 9u);
 }
 
-TEST_F(ArmProcessor, FaultsStopTheCallNotTheEmulator) {
+TEST_P(ArmProcessor, FaultsStopTheCallNotTheEmulator) {
   phone.cpu.set_time_limit(std::chrono::milliseconds(50));
   struct Case {
     Procedure procedure;
@@ -282,7 +320,7 @@ TEST_F(ArmProcessor, FaultsStopTheCallNotTheEmulator) {
   EXPECT_EQ(call(kRecurse, {3}), 6u);
 }
 
-TEST_F(ArmProcessor, ImagesCannotChangeTheProcessorsSetupForTheCallsAfterThem) {
+TEST_P(ArmProcessor, ImagesCannotChangeTheProcessorsSetupForTheCallsAfterThem) {
   constexpr std::uint32_t kUserMode = 0x10;  // ARM state, interrupts enabled, flags clear
   EXPECT_EQ(call(kStateRegister, {0}), kUserMode);
   EXPECT_EQ(call(kSeizeProcessor, {0}) & 0xFF, kUserMode) << "neither the mode nor the interrupt masks change";
@@ -308,13 +346,83 @@ TEST_F(ArmProcessor, ImagesCannotChangeTheProcessorsSetupForTheCallsAfterThem) {
   }
 }
 
-TEST_F(ArmProcessor, FreedCodeNeverRunsAgain) {
+TEST_P(ArmProcessor, FreedCodeNeverRunsAgain) {
   phone.cpu.retire_code(code);
   EXPECT_EQ(fault_of(kSixArguments, {1, 2, 3, 4, 5, 6}).rfind("instruction of a freed image", 0), 0u);
   // The same memory placed anew is live code again.
   place_arm_image(image, file, block, kBlockBase);
   phone.cpu.add_code(kBlockBase, kBlockBase + image.span);
   EXPECT_EQ(call(kSixArguments, {1, 0, 0, 0, 0, 0}), 1u);
+}
+
+TEST_P(ArmProcessor, InstructionsTheArm926HasNotAreUndefinedAtTheirOwnAddress) {
+  for (Procedure p : {kArmReverse, kArmExtend, kArmExclusiveLoad, kArmReadIdentity, kThumbReverse, kThumbExtend,
+                      kThumbInterruptsOff}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(fault_of(p, {0}), "undefined instruction at " + hex(procedures[p] & ~1u, 8));
+  }
+  EXPECT_EQ(call(kArmSkipped, {0}), 7u) << "one whose condition fails is no instruction";
+  EXPECT_EQ(call(kArmReadDebug, {5}), 0u) << "the debug unit's identity is the one coprocessor register user mode reads";
+  EXPECT_EQ(call(kSixArguments, {1, 0, 0, 0, 0, 0}), 1u);
+}
+
+TEST_P(ArmProcessor, AStrayAccessStopsTheImageAtItsInstruction) {
+  constexpr Address kFirmwareOnly = 0xA0300000;
+  phone.cpu.map(kFirmwareOnly, 4096, PhoneCpu::Use::read);
+  struct Case {
+    Address at;
+    const char* fault;
+  } cases[] = {
+      {0x50000000, "write to 0x50000000, outside the phone's memory"},
+      {kFirmwareOnly, "write to 0xA0300000, the firmware's own memory"},
+      {kStacksBase + PhoneCpu::kPageSize, "stack overflow"},  // the deepest stack's guard
+      {kBlockBase + 64 * 1024 - 2, "write to 0xA8010000, outside the phone's memory"},  // half in the block
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    phone.interrupts.clear();
+    const std::uint64_t before = phone.cpu.instructions(code);
+    EXPECT_EQ(fault_of(kStoreThenAsk, {c.at}), c.fault);
+    EXPECT_TRUE(phone.interrupts.empty()) << "the image ran on past the store";
+    EXPECT_LT(phone.cpu.instructions(code) - before, 100u) << "the image ran on past the store";
+  }
+  // Each call's frame lies below the last: past the stack's guard the recursion would go on in the next stack.
+  const std::uint64_t before = phone.cpu.instructions(code);
+  EXPECT_EQ(fault_of(kRecurse, {1000}), "stack overflow");
+  EXPECT_LT(phone.cpu.instructions(code) - before, 1000u) << "the recursion ran on past its stack";
+}
+
+// Both engines run the same calls to the same results and count the same instructions for them: a Thumb BL pair
+// is two, a firmware routine or the return none.
+TEST(ArmEngines, RunTheSameCallsToTheSameResultsAndInstructionCounts) {
+  struct Call {
+    Procedure procedure;
+    std::vector<std::uint32_t> arguments;
+  };
+  const std::vector<Call> calls = {
+      {kSixArguments, {1, 2, 3, 4, 5, 6}}, {kThumbInterrupt, {21}}, {kArmInterrupt, {4}}, {kNested, {10}},
+      {kCallFirmware, {kFirmwareRoutine}}, {kCallFirmware, {kFirmwareRoutine | 1}}, {kRecurse, {20}},
+      {kStateRegister, {0}}, {kSeizeProcessor, {0}}, {kArmSkipped, {0}}, {kNested, {3}},
+  };
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> seen[2];
+  for (Engine engine : {Engine::unicorn, Engine::dynarmic}) {
+    Phone phone(engine);
+    phone.cpu.add_firmware_code(kFirmwareRoutine, false);
+    PlacedProbe probe(phone.cpu);
+    auto& results = seen[engine == Engine::dynarmic];
+    for (const Call& c : calls) {
+      // The last call's service runs image code: the firmware calls back into the image.
+      if (&c == &calls.back()) {
+        phone.calling_back = {0x42};
+        phone.on_interrupt = [&](unsigned) {
+          return phone.cpu.call(probe.procedures[kSixArguments], std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6});
+        };
+      }
+      const std::uint32_t result = phone.cpu.call(probe.procedures[c.procedure], c.arguments);
+      results.push_back({result, phone.cpu.instructions(probe.code)});
+    }
+  }
+  EXPECT_EQ(seen[0], seen[1]);
 }
 
 // ---- the loader's refusals

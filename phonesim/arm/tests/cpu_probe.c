@@ -81,10 +81,66 @@ __attribute__((naked, noinline, target("arm"))) static word state_register(word 
   __asm__ volatile("mrs r0, cpsr\n bx lr");
 }
 
+// A store, then a thousand rounds of a loop and a software interrupt: none of them runs if the store stops the image.
+static word store_then_ask(word address) {
+  *(volatile word*)address = 1;
+  for (volatile int round = 0; round < 1000; ++round) {
+  }
+  return thumb_interrupt(0);
+}
+
+// Instructions an ARM926 does not have (ARMv6's, the exclusive load) or refuses in user mode (the coprocessors'),
+// first in each procedure; then the same kind under a condition that fails, which runs as no instruction.
+__attribute__((naked, noinline, target("arm"))) static word arm_reverse(word x) {
+  (void)x;
+  __asm__ volatile(".inst 0xe6bf0f30\n bx lr");  // rev r0, r0
+}
+
+__attribute__((naked, noinline, target("arm"))) static word arm_extend(word x) {
+  (void)x;
+  __asm__ volatile(".inst 0xe6ef0070\n bx lr");  // uxtb r0, r0
+}
+
+__attribute__((naked, noinline, target("arm"))) static word arm_exclusive_load(word x) {
+  (void)x;
+  __asm__ volatile(".inst 0xe19d0f9f\n bx lr");  // ldrex r0, [sp]
+}
+
+__attribute__((naked, noinline, target("arm"))) static word arm_read_identity(word x) {
+  (void)x;
+  __asm__ volatile("mrc p15, 0, r0, c0, c0, 0\n bx lr");
+}
+
+__attribute__((naked, noinline, target("arm"))) static word arm_read_debug(word x) {
+  (void)x;
+  __asm__ volatile("mrc p14, 0, r0, c0, c0, 0\n bx lr");
+}
+
+__attribute__((naked, noinline, target("arm"))) static word arm_skipped(word x) {
+  (void)x;
+  __asm__ volatile("cmp r0, r0\n .inst 0x16bf0f30\n mcrne p15, 0, r0, c1, c0, 0\n mov r0, #7\n bx lr");  // revne
+}
+
+__attribute__((naked, noinline)) static word thumb_reverse(word x) {
+  (void)x;
+  __asm__ volatile(".inst.n 0xba00\n bx lr");  // rev r0, r0
+}
+
+__attribute__((naked, noinline)) static word thumb_extend(word x) {
+  (void)x;
+  __asm__ volatile(".inst.n 0xb2c0\n bx lr");  // uxtb r0, r0
+}
+
+__attribute__((naked, noinline)) static word thumb_interrupts_off(word x) {
+  (void)x;
+  __asm__ volatile(".inst.n 0xb672\n bx lr");  // cpsid i
+}
+
 static const void* const procedures[] = {
     six_arguments, thumb_interrupt, arm_interrupt, nested, call_firmware, write_to, recurse, undefined_instruction,
     forever, write_system_control, write_translation_base, write_domains, seize_processor, state_register,
-    ask_forever,
+    ask_forever, store_then_ask, arm_reverse, arm_extend, arm_exclusive_load, arm_read_identity, arm_read_debug,
+    arm_skipped, thumb_reverse, thumb_extend, thumb_interrupts_off,
 };
 
 int main(const char* name, const char* argument) {

@@ -91,7 +91,7 @@ class ArmCpu : public PhoneCpu {
   // Bytes of code were changed from outside (the debugger wrote them): what was translated of them goes.
   void forget_code(Address address, std::uint32_t size);
   // r0-r12, sp, lr, pc as 0-15, cpsr as 16.
-  std::uint32_t core_register(int number) const;
+  std::uint32_t core_register(int number) const override;
   void set_core_register(int number, std::uint32_t value);
 
  private:

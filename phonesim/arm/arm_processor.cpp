@@ -281,18 +281,18 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
 
   // A wrapper the interrupt was made in may not have saved its return address yet: its caller is worth a look.
   std::vector<fw::word> callers(const Image& image, fw::word site) override {
-    const fw::word link = cpu_.core_register(14);
+    const fw::word link = cpu_->core_register(14);
     if (link == site || !image.contains(link)) return {site};
     return {site, link};
   }
 
   // ---- arm::FirmwareCallHandler
   // The image goes on after the interrupt's instruction, or at the return address of its call of a routine.
-  std::uint32_t software_interrupt(unsigned number) override { return answer_call(number, cpu_.core_register(15)); }
+  std::uint32_t software_interrupt(unsigned number) override { return answer_call(number, cpu_->core_register(15)); }
   bool runs_image_code(unsigned number) override { return phone_.runs_image_code(number); }
   std::uint32_t firmware_code(Address address) override {
     if (auto routine = routines_.find(address); routine != routines_.end())
-      return answer_call(routine->second, cpu_.core_register(14));
+      return answer_call(routine->second, cpu_->core_register(14));
     const fw::word entered = entries_.at(address);
     return static_cast<std::uint32_t>(phone_.door(fw::kEnterAddress, &entered, 1));
   }

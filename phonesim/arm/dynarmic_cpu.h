@@ -39,6 +39,7 @@ class DynarmicCpu : public PhoneCpu, private Dynarmic::A32::UserCallbacks {
   std::uint32_t call(Address procedure, std::span<const std::uint32_t> arguments) override;
   std::uint32_t argument(unsigned i) const override;
   void arguments(std::uint32_t* into, unsigned count) const override;
+  std::uint32_t core_register(int number) const override { return jit_->Regs()[static_cast<unsigned>(number) & 15]; }
 
   // Ticks handed out at once: the time limit is looked at between two slices (a millisecond or so).
   static constexpr std::uint64_t kSlice = 1'000'000;

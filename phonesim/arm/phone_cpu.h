@@ -86,6 +86,9 @@ class PhoneCpu {
   // Whether `address` lies in one of the calls' stacks.
   bool on_stack(Address address) const { return in_stacks_region(address) && mapped(address); }
 
+  // Core register `number` (0 to 15) of the call being run, as the image left it.
+  virtual std::uint32_t core_register(int number) const = 0;
+
   // Argument `i` of the software interrupt or firmware call being answered: r0-r3, then the caller's stack (0
   // beyond the stack's top, where no caller put one).
   virtual std::uint32_t argument(unsigned i) const = 0;

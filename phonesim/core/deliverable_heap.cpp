@@ -42,7 +42,7 @@ void DeliverableHeap::release(fw::word address) {
 bool DeliverableHeap::contains(fw::word address, std::size_t size) const {
   fw::word begin = 0;
   const Block* block = block_holding(address, begin);
-  return block && address + size <= begin + block->size;
+  return block && size <= block->size && address - begin <= block->size - size;
 }
 
 const DeliverableHeap::Block* DeliverableHeap::block_from(fw::word address, fw::word& begin) const {

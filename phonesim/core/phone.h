@@ -233,10 +233,25 @@ class Phone {
   // Whether a service may write these bytes for a deliverable: none of them the firmware's read-only records,
   // words or routines.
   bool deliverable_may_write(word address, std::size_t size);
-  // Fails the caller unless the bytes are readable memory; the host bytes behind them.
-  std::uint8_t* check_memory(word address, std::size_t size, const std::string& what);
-  // Fails the caller unless the bytes are memory a service may write for it as well.
-  std::uint8_t* check_writable(word address, std::size_t size, const std::string& what);
+  // What a service may do with a range that the calling image hands it.
+  enum class Reach { read, write };
+  // The host bytes behind [address, address + size), which the calling image handed the service being served (as
+  // `what`: "pointer", "wide text"). The caller faults unless the range, counted without wrapping, lies whole in
+  // one heap block, a record the firmware handed out, its own image's data or the stack of the code running now;
+  // to be read, also in its own image's code and constants or the firmware's words. For the phone's own work (no
+  // image calling), any memory a deliverable may use.
+  std::uint8_t* reach(word address, word size, Reach access, const std::string& what);
+  std::uint8_t* check_memory(word address, std::size_t size, const std::string& what) {
+    return reach(address, size, Reach::read, what);
+  }
+  std::uint8_t* check_writable(word address, std::size_t size, const std::string& what) {
+    return reach(address, size, Reach::write, what);
+  }
+  // The image whose memory holds `address`: its own image, or the image that allocated the heap block; null for
+  // none.
+  Image* owner_of(word address) const;
+  // `what`, as a fault names it: given to the service being served, if any.
+  std::string given(const std::string& what) const;
 
   struct Entry {
     std::string text;
@@ -254,6 +269,10 @@ class Phone {
   void stop_image(Image* image, const std::string& what);
   void release_image(Image* image);
   void after_image_code();
+  // Why the calling image may not have the service reach the bytes; empty where it may.
+  std::string out_of_reach(word address, word size, Reach access) const;
+  // A refusal of the service being served: "service 0x11D asked to `what`".
+  std::string asked(const std::string& what) const;
 
   Options options_;
   bool phone_words_ = false;
@@ -269,6 +288,7 @@ class Phone {
   std::int64_t date_base_ = 0;
   std::uint64_t date_tick_ = 0;
   bool faulted_ = false;
+  unsigned serving_ = 0;  // the number of the service an image called, while it is served
 };
 
 // The record `R` at `address`, checked to lie in memory the deliverable may use (else the caller faults).

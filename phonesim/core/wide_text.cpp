@@ -67,9 +67,14 @@ void wide_text_free(Phone& phone, fw::word address) {
   phone.in_layout([&]<typename L>() {
     auto* ws = phone.check_memory(address, sizeof(fw::BasicWideText<L>), "wide text");
     bool found = false;
-    phone.heap.owner(address, found);
+    Image* owner = phone.heap.owner(address, found);
     if (!found) phone.fail("free of a wide text that was not made by the firmware");
-    phone.heap.release(address_field(reinterpret_cast<fw::BasicWideText<L>*>(ws)->body));
+    // Its owner may have pointed the body elsewhere: what it points at goes only if that is the owner's too.
+    const fw::word body = address_field(reinterpret_cast<fw::BasicWideText<L>*>(ws)->body);
+    if (const Image* holder = phone.owner_of(body); holder != owner)
+      phone.fail("free of a wide text whose body " +
+                 (holder ? "lies in the memory of the image " + holder->name : std::string("its owner does not hold")));
+    phone.heap.release(body);
     phone.heap.release(address);
   });
 }

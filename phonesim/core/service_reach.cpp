@@ -35,7 +35,8 @@ std::string Phone::asked(const std::string& what) const {
 std::string Phone::out_of_reach(word address, word size, Reach access) const {
   const bool write = access == Reach::write;
   const Image* caller = this->caller();
-  if (const Image* image = images.containing(address)) {
+  // Most ranges are the caller's own.
+  if (const Image* image = caller && caller->contains(address) ? caller : images.containing(address)) {
     if (caller && image != caller) return asked(std::string(write ? "write" : "read") + " the memory of the image " + image->name);
     if (!image->contains(address, size)) return asked("reach past the end of the image " + image->name);
     if (write && !image->data_holds(address, size)) return asked("write the code or constants of the image " + image->name);

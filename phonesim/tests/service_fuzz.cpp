@@ -1,16 +1,18 @@
-// Every service the core firmware offers, called by a placed image with words drawn from what that image holds (its
-// own code and data, its heap blocks and wide texts, the firmware's records) and from the edges of every range
-// (nothing, one past the end, -1). A service may fault the image, never harm phonesim: the fuzzer fails on any
-// crash, sanitizer report or hang of phonesim itself.
+// Every service the core firmware offers, called on both processors by an image with words drawn from what that
+// image holds (its code, constants and data, its heap blocks and wide texts, the firmware's records) and from the
+// edges of every range (nothing, one past the end, -1). A service may fault the image, never harm phonesim: the
+// fuzzer fails on any crash, sanitizer report or hang of phonesim itself.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/service_table.h"
+#include "phonesim/arm/arm_processor.h"
 #include "phonesim/core/phone.h"
 
 namespace {
@@ -18,46 +20,63 @@ namespace {
 using phonesim::Phone;
 using phonesim::word;
 
+// An image the services see calling, never entered: a block of the phone's memory, its first half code and
+// constants, its second half data. The services that run image code are left out.
+struct Caller : phonesim::Image {
+  static constexpr word kSize = 512;
+  Caller(Phone& phone, int number) : phone(phone), block(phone.memory().allocate(kSize)) {
+    name = "Caller" + std::to_string(number);
+    begin = phone.memory().address(block);
+    end = begin + kSize;
+    data = {{begin + kSize / 2, end}};
+  }
+  ~Caller() override {
+    // What a placed image leaves behind goes with it.
+    phone.tasks.drop(this);
+    phone.scheduler.forget(this);
+    for (auto& gone : phone.on_image_gone) gone(this);
+    phone.disks.close_all(this);
+    phone.heap.release_all(this);
+    phone.memory().release(block);
+  }
+  std::int32_t call(word, std::initializer_list<word>) override { return 0; }
+  Phone& phone;
+  void* block;
+};
+
 class Fuzzing {
  public:
-  Fuzzing() : root_(make_root()), phone_(options(root_)) { phone_.log.set_quiet(true); }
-  ~Fuzzing() { std::filesystem::remove_all(root_); }
+  explicit Fuzzing(phonesim::MakeProcessor processor) : root_(make_root()), phone_(options(root_, processor)) {
+    phone_.log.set_quiet(true);
+  }
+  ~Fuzzing() {
+    caller_.reset();
+    std::filesystem::remove_all(root_);
+  }
 
   void run(FuzzedDataProvider& input) {
-    phonesim::Image* image = caller();
-    if (!image) return;
-    addresses_ = {image->begin, image->end, image->main};
-    for (const auto& [low, high] : image->data) addresses_.insert(addresses_.end(), {low, high});
-    addresses_.push_back(phone_.slot(0x106));
-    // A state of the image's own: blocks and wide texts of sizes the input chooses.
+    // A new caller for every input, or once the last one faulted: the same input then meets the same state.
+    caller_ = std::make_unique<Caller>(phone_, ++callers_);
+    addresses_ = {caller_->begin, caller_->begin + Caller::kSize / 2, caller_->end, phone_.slot(0x106)};
     for (int i = input.ConsumeIntegralInRange(0, 4); i > 0; --i) {
       const word size = input.ConsumeIntegralInRange<word>(0, 300);
-      addresses_.push_back(call(image, input.ConsumeBool() ? 0x14 : 0x125, {size}));
+      addresses_.push_back(call(input.ConsumeBool() ? 0x14 : 0x125, {size}));
     }
-    while (input.remaining_bytes() > 0 && !image->stopped && !image->freeing) {
-      const fw::Service& service = fw::kServices[input.ConsumeIntegralInRange<std::size_t>(0, std::size(fw::kServices) - 1)];
+    while (input.remaining_bytes() > 0 && !caller_->stopped) {
+      const auto& service = fw::kServices[input.ConsumeIntegralInRange<std::size_t>(0, std::size(fw::kServices) - 1)];
       if (phone_.runs_image_code(service.number)) continue;
       std::vector<word> words;
       for (int i = 0; i < 8; ++i) words.push_back(pick(input));
-      if (const word result = call(image, service.number, words)) addresses_.push_back(result);
+      if (const word result = call(service.number, words)) addresses_.push_back(result);
     }
   }
 
  private:
-  // The image the calls come from: placed anew once the last one faulted or freed itself.
-  phonesim::Image* caller() {
-    if (!image_ || !phone_.images.holds(image_) || image_->stopped || image_->freeing) {
-      image_ = nullptr;
-      const std::size_t before = phone_.images.all().size();
-      phone_.start("VictimProbe", "hold");
-      if (phone_.images.all().size() > before) image_ = phone_.images.all().back().get();
-    }
-    return image_;
-  }
-
-  word call(phonesim::Image* image, unsigned number, const std::vector<word>& words) {
+  word call(unsigned number, const std::vector<word>& words) {
     word result = 0;
-    phone_.run_image_code(image, [&] { result = phone_.door(number, words.data(), static_cast<unsigned>(words.size())); });
+    phone_.run_image_code(caller_.get(), [&] {
+      result = phone_.door(number, words.data(), static_cast<unsigned>(words.size()));
+    });
     return result;
   }
 
@@ -65,7 +84,6 @@ class Fuzzing {
   word pick(FuzzedDataProvider& input) {
     switch (input.ConsumeIntegralInRange(0, 3)) {
       case 0:
-        if (addresses_.empty()) return 0;
         return addresses_[input.ConsumeIntegralInRange<std::size_t>(0, addresses_.size() - 1)] +
                static_cast<word>(input.ConsumeIntegralInRange<int>(-64, 64));
       case 1: return input.ConsumeIntegralInRange<word>(0, 512);
@@ -84,25 +102,30 @@ class Fuzzing {
     std::filesystem::create_directories(root + "/disk4");
     return root;
   }
-  static Phone::Options options(const std::string& root) {
+  static Phone::Options options(const std::string& root, phonesim::MakeProcessor processor) {
     Phone::Options o;
     o.disk0 = root + "/disk0";
     o.disk4 = root + "/disk4";
-    o.elf_dir = PROBE_DIR;
+    o.processor = std::move(processor);
     return o;
   }
 
   std::string root_;
   Phone phone_;
-  phonesim::Image* image_ = nullptr;
+  std::unique_ptr<Caller> caller_;
+  int callers_ = 0;
   std::vector<word> addresses_;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Fuzzing fuzzing;
-  FuzzedDataProvider input(data, size);
-  fuzzing.run(input);
+  // Each phone is made once; both see every input.
+  static Fuzzing arm(phonesim::make_arm_processor);
+  static Fuzzing desk(phonesim::make_desk_processor);
+  for (Fuzzing* fuzzing : {&desk, &arm}) {
+    FuzzedDataProvider input(data, size);
+    fuzzing->run(input);
+  }
   return 0;
 }

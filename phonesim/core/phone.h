@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "frame/device_words.h"
@@ -59,7 +60,7 @@ class Args {
   // `size` bytes the service reads; a bad address is a fault.
   template <typename T = void>
   T* ptr(unsigned i, std::size_t size = sizeof(T)) const {
-    return static_cast<T*>(checked((*this)[i], size));
+    return static_cast<T*>(checked((*this)[i], size, alignment<T>()));
   }
   // Like ptr, but an argument of 0 gives null rather than a fault.
   template <typename T = void>
@@ -70,7 +71,7 @@ class Args {
   // records, words and routines), is a fault.
   template <typename T = void>
   T* out(unsigned i, std::size_t size = sizeof(T)) const {
-    return static_cast<T*>(checked_for_write((*this)[i], size));
+    return static_cast<T*>(checked_for_write((*this)[i], size, alignment<T>()));
   }
   template <typename T = void>
   T* out_or_null(unsigned i, std::size_t size = sizeof(T)) const {
@@ -80,8 +81,16 @@ class Args {
   word code(unsigned i) const;
 
  private:
-  void* checked(word address, std::size_t size) const;
-  void* checked_for_write(word address, std::size_t size) const;
+  template <typename T>
+  static constexpr std::size_t alignment() {
+    if constexpr (std::is_void_v<T>) {
+      return 1;
+    } else {
+      return alignof(T);
+    }
+  }
+  void* checked(word address, std::size_t size, std::size_t alignment) const;
+  void* checked_for_write(word address, std::size_t size, std::size_t alignment) const;
   Phone& phone_;
   unsigned number_;
   const word* words_;
@@ -239,13 +248,14 @@ class Phone {
   // `what`: "pointer", "wide text"). The caller faults unless the range, counted without wrapping, lies whole in
   // one heap block, a record the firmware handed out, its own image's data or the stack of the code running now;
   // to be read, also in its own image's code and constants or the firmware's words. For the phone's own work (no
-  // image calling), any memory a deliverable may use.
-  std::uint8_t* reach(word address, word size, Reach access, const std::string& what);
-  std::uint8_t* check_memory(word address, std::size_t size, const std::string& what) {
-    return reach(address, size, Reach::read, what);
+  // image calling), any memory a deliverable may use. A record the service reads or writes as such must lie on a
+  // multiple of its `alignment` (the firmware's stores do not reach an odd address whole).
+  std::uint8_t* reach(word address, word size, Reach access, const std::string& what, std::size_t alignment = 1);
+  std::uint8_t* check_memory(word address, std::size_t size, const std::string& what, std::size_t alignment = 1) {
+    return reach(address, size, Reach::read, what, alignment);
   }
-  std::uint8_t* check_writable(word address, std::size_t size, const std::string& what) {
-    return reach(address, size, Reach::write, what);
+  std::uint8_t* check_writable(word address, std::size_t size, const std::string& what, std::size_t alignment = 1) {
+    return reach(address, size, Reach::write, what, alignment);
   }
   // The image whose memory holds `address`: its own image, or the image that allocated the heap block; null for
   // none.
@@ -273,6 +283,8 @@ class Phone {
   std::string out_of_reach(word address, word size, Reach access) const;
   // A refusal of the service being served: "service 0x11D asked to `what`".
   std::string asked(const std::string& what) const;
+  // An address as a fault names it: "0x... given to service 0x11D".
+  std::string at(word address) const;
 
   Options options_;
   bool phone_words_ = false;
@@ -294,7 +306,7 @@ class Phone {
 // The record `R` at `address`, checked to lie in memory the deliverable may use (else the caller faults).
 template <typename R>
 R& record(Phone& phone, word address, const std::string& what) {
-  return *reinterpret_cast<R*>(phone.check_memory(address, sizeof(R), what));
+  return *reinterpret_cast<R*>(phone.check_memory(address, sizeof(R), what, alignof(R)));
 }
 
 }  // namespace phonesim

@@ -11,12 +11,12 @@
 
 namespace phonesim {
 
-void* Args::checked(word address, std::size_t size) const {
-  return phone_.reach(address, size, Phone::Reach::read, "pointer");
+void* Args::checked(word address, std::size_t size, std::size_t alignment) const {
+  return phone_.reach(address, size, Phone::Reach::read, "pointer", alignment);
 }
 
-void* Args::checked_for_write(word address, std::size_t size) const {
-  return phone_.reach(address, size, Phone::Reach::write, "pointer");
+void* Args::checked_for_write(word address, std::size_t size, std::size_t alignment) const {
+  return phone_.reach(address, size, Phone::Reach::write, "pointer", alignment);
 }
 
 const char* Args::text(unsigned i) const {

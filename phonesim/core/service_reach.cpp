@@ -28,6 +28,10 @@ std::string Phone::given(const std::string& what) const {
   return serving_ ? what + " given to service " + hex(serving_) : what;
 }
 
+std::string Phone::at(word address) const {
+  return hex(address) + (serving_ ? " given to service " + hex(serving_) : "");
+}
+
 std::string Phone::asked(const std::string& what) const {
   return (serving_ ? "service " + hex(serving_) : std::string("the firmware")) + " asked to " + what;
 }
@@ -63,8 +67,9 @@ std::string Phone::out_of_reach(word address, word size, Reach access) const {
   return kWild;
 }
 
-std::uint8_t* Phone::reach(word address, word size, Reach access, const std::string& what) {
+std::uint8_t* Phone::reach(word address, word size, Reach access, const std::string& what, std::size_t alignment) {
   if (address < kLowestAddress) fail("null " + given(what));
+  if (address % alignment) fail("misaligned " + what + " " + at(address));
   if (size > kLongestRange) fail("length " + std::to_string(static_cast<std::int32_t>(size)) + " of " + given(what));
   // The phone's own work asks too (a screen's records): any memory a deliverable may use serves it.
   std::string refused = caller() ? out_of_reach(address, size ? size : 1, access) : std::string();
@@ -72,7 +77,7 @@ std::uint8_t* Phone::reach(word address, word size, Reach access, const std::str
   if (refused.empty() && !host) refused = kWild;
   if (refused.empty() && access == Reach::write && !deliverable_may_write(address, size))
     refused = asked("write the firmware's own memory");
-  if (refused == kWild) fail("wild " + what + " " + hex(address) + (serving_ ? " given to service " + hex(serving_) : ""));
+  if (refused == kWild) fail("wild " + what + " " + at(address));
   if (!refused.empty()) fail(refused);
   return host;
 }

@@ -257,6 +257,9 @@ class Phone {
   std::uint8_t* check_writable(word address, std::size_t size, const std::string& what, std::size_t alignment = 1) {
     return reach(address, size, Reach::write, what, alignment);
   }
+  // How many bytes from `address` on lie in the one place the calling image may read them from (its image, a heap
+  // block, a firmware record); 0 where that is not known so (the stack, or nothing it may read).
+  word readable_from(word address) const;
   // The image whose memory holds `address`: its own image, or the image that allocated the heap block; null for
   // none.
   Image* owner_of(word address) const;

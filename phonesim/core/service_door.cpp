@@ -22,6 +22,14 @@ void* Args::checked_for_write(word address, std::size_t size, std::size_t alignm
 const char* Args::text(unsigned i) const {
   const word address = (*this)[i];
   if (address < kLowestAddress) phone_.fail("null " + phone_.given("text"));
+  // A text is looked for no further than the place it begins in: beyond it lies memory of phonesim's own.
+  if (const word limit = phone_.readable_from(address)) {
+    const auto* bytes = reinterpret_cast<const char*>(phone_.reach(address, limit, Phone::Reach::read, "text"));
+    const void* zero = std::memchr(bytes, 0, limit);
+    // Without its zero the text runs past the end of that place, and the check says how far.
+    if (!zero) phone_.reach(address, limit + 1, Phone::Reach::read, "text");
+    return bytes;
+  }
   const char* text = phone_.memory().text(address);
   // Found in the phone's memory, the text must also lie whole where the image may read.
   if (text) phone_.reach(address, std::strlen(text) + 1, Phone::Reach::read, "text");

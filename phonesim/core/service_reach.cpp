@@ -82,6 +82,16 @@ std::uint8_t* Phone::reach(word address, word size, Reach access, const std::str
   return host;
 }
 
+word Phone::readable_from(word address) const {
+  const Image* caller = this->caller();
+  if (caller && caller->contains(address)) return caller->end - address;
+  word begin = 0;
+  if (const DeliverableHeap::Block* block = heap.block_holding(address, begin)) return begin + block->size - address;
+  if (auto record = firmware_memory_.upper_bound(address); record != firmware_memory_.begin())
+    if (--record; address - record->first < record->second) return record->first + record->second - address;
+  return 0;
+}
+
 Image* Phone::owner_of(word address) const {
   if (Image* image = images.containing(address)) return image;
   word begin = 0;

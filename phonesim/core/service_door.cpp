@@ -30,6 +30,8 @@ const char* Args::text(unsigned i) const {
     if (!zero) phone_.reach(address, limit + 1, Phone::Reach::read, "text");
     return bytes;
   }
+  // Elsewhere only its first byte is known to be the caller's to read: memory of no place it may read is not searched.
+  if (phone_.caller()) phone_.reach(address, 1, Phone::Reach::read, "text");
   const char* text = phone_.memory().text(address);
   // Found in the phone's memory, the text must also lie whole where the image may read.
   if (text) phone_.reach(address, std::strlen(text) + 1, Phone::Reach::read, "text");

@@ -106,7 +106,11 @@ class DeskMemory : public Memory {
     return reinterpret_cast<std::uint8_t*>(address);
   }
   fw::word address(const void* host) override { return reinterpret_cast<fw::word>(host); }
-  void* allocate(std::size_t size) override { return std::malloc(size == 0 ? 1 : size); }
+  void* allocate(std::size_t size) override {
+    // No phone has more memory than 32-bit words count: a bigger block is none, as the phone's processor answers.
+    if (size > 0xFFFFFFFFu) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+  }
   void release(void* block) override { std::free(block); }
 
  private:

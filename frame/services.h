@@ -63,11 +63,14 @@ inline const char* strchr(const char* s, int c) { return reinterpret_cast<const 
 inline WideText* alloc_ws(std::size_t capacity) { return reinterpret_cast<WideText*>(call<0x125>(capacity)); }
 inline void free_ws(WideText* ws) { call<0x129>(ws); }
 // Formats into a wide text; "%t" takes an 8-bit text, "%w" a wide text, the rest as printf. The one service whose
-// count of words the format decides: the table gives the two it always takes.
+// count of words the format decides: the table gives the two it always takes. The firmware cannot tell how many
+// the call passed, so the words after the values are passed as zeros: a conversion without a value shows 0, not
+// whatever a register held before.
 template <typename... Args>
 inline int wsprintf(WideText* ws, const char* format, Args... args) {
   static_assert(sizeof...(Args) <= 6, "a firmware service takes at most eight words");
-  return static_cast<int>(service(0x124, ws, format, args...));
+  const word values[6] = {detail::to_word(args)...};
+  return static_cast<int>(service(0x124, ws, format, values[0], values[1], values[2], values[3], values[4], values[5]));
 }
 inline void ws_2str(const WideText* ws, char* out, std::size_t max) { call<0xA3>(ws, out, max); }
 inline void str_2ws(WideText* ws, const char* text, std::size_t max) { call<0x16C>(ws, text, max); }

@@ -89,4 +89,15 @@ session memory 'm a8000000,40' 'M a8000100,4:deadbeef' 'X a8000104,2:ab' 'm ffff
 printf '$qSupported#37+$?#3f$g#67-$vCont;c#a8\003$D#44' > "$out/gdb_packet_fuzz/raw_bytes"
 printf '\001%s\n' 'vKill;1' 'k' 's' 'S05;a8000000' 'C0b' 'vCont;t' > "$out/gdb_packet_fuzz/run_requests"
 
+# The services' calls are drawn from the end of the input backwards: byte patterns and fixed pseudo-random runs
+# reach every service with words of every kind.
+fresh service_fuzz
+awk 'BEGIN { for (i = 0; i < 1024; ++i) printf "%c", i % 256 }' > "$out/service_fuzz/counting"
+awk 'BEGIN { for (i = 0; i < 512; ++i) printf "%c", 1 }' > "$out/service_fuzz/ones"
+awk 'BEGIN { for (i = 0; i < 512; ++i) printf "%c", 255 }' > "$out/service_fuzz/edges"
+for n in 1 2 3 4 5 6 7 8; do
+  LC_ALL=C awk -v n="$n" 'BEGIN { srand(n); for (i = 0; i < 256 * n; ++i) printf "%c", int(rand() * 256) }' \
+    > "$out/service_fuzz/random_$n"
+done
+
 for d in "$out"/*/; do echo "$(basename "$d"): $(ls "$d" | wc -l) seeds, $(du -sk "$d" | cut -f1) KB"; done

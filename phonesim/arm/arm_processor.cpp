@@ -204,6 +204,7 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     image->path = path;
     image->link_begin = layout.link_base;
     image->main = base + layout.main;
+    for (const auto& [begin, end] : layout.data) image->data.emplace_back(base + begin, base + end);
     image->code = cpu_->add_code(base, base + layout.span);
     placed_.push_back({name, image->code});
     if (access_rules_) access_rules_->placed(image->code, image.get(), path, base, layout);
@@ -271,6 +272,17 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     return true;
   }
   bool on_stack(fw::word address) const override { return cpu_->on_stack(static_cast<Address>(address)); }
+  bool stack_holds(fw::word address, std::size_t size) const override {
+    // One mapping each: a range that runs from one call's stack into the next crosses a guard.
+    return address <= 0xFFFFFFFFu && size <= 0xFFFFFFFFu && cpu_->on_stack(static_cast<Address>(address)) &&
+           cpu_->mapped(static_cast<Address>(address), static_cast<std::uint32_t>(size));
+  }
+  bool firmware_may_read(fw::word address, std::size_t size) const override {
+    // Mapped for the images to read only: the firmware's words, its routines' page and its read-only records.
+    return address <= 0xFFFFFFFFu && size <= 0xFFFFFFFFu &&
+           cpu_->mapped(static_cast<Address>(address), static_cast<std::uint32_t>(size)) &&
+           !cpu_->images_may_write(static_cast<Address>(address), static_cast<std::uint32_t>(size));
+  }
   bool check_accesses() override {
     if (!unicorn_) return false;
     access_rules_ = std::make_unique<ImageAccessRules>(phone_, *unicorn_);

@@ -16,15 +16,7 @@ std::string bytes(std::uint32_t count) { return std::to_string(count) + (count =
 
 void ImageAccessRules::placed(int code, Image* image, const std::string& path, arm::Address base,
                               const arm::ArmImageFile& layout) {
-  Placed placed{image, path, base, layout.link_base, {}, nullptr};
-  for (const auto& [begin, end] : layout.data) placed.data.emplace_back(base + begin, base + end);
-  placed_[code] = std::move(placed);
-  code_of_[image] = code;
-}
-
-const ImageAccessRules::Placed* ImageAccessRules::placed_image(const Image* image) const {
-  auto code = code_of_.find(image);
-  return code == code_of_.end() ? nullptr : &placed_.at(code->second);
+  placed_[code] = Placed{image, path, base, layout.link_base, nullptr};
 }
 
 std::string ImageAccessRules::bad_access(int code, arm::Address pc, arm::Address at, std::uint32_t size,
@@ -48,10 +40,7 @@ std::string ImageAccessRules::refusal(const Image* image, fw::word at, std::uint
     if (--freed; at < freed->first + freed->second) return "inside a freed block of " + bytes(freed->second);
   if (const Image* other = phone_.images.containing(at)) {
     if (other == image) return "reaching past the end of the image";
-    if (!write) return {};
-    if (const Placed* placed = placed_image(other))
-      for (const auto& [data_begin, data_end] : placed->data)
-        if (at >= data_begin && at + size <= data_end) return {};
+    if (!write || other->data_holds(at, size)) return {};
     return "into the code or constants of the image " + other->name;
   }
   // Records the firmware handed out (a message, a task's instance, a screen's record) are the images' to use; its

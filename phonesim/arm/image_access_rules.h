@@ -8,8 +8,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "frame/firmware.h"
 #include "phonesim/arm/arm_cpu.h"
@@ -38,10 +36,8 @@ class ImageAccessRules : public arm::AccessCheck {
     std::string path;
     arm::Address base;
     std::uint32_t link_base;
-    std::vector<std::pair<arm::Address, arm::Address>> data;  // where other images may write
     std::unique_ptr<profile::ImageLines> lines;               // read at the image's first fault
   };
-  const Placed* placed_image(const Image* image) const;
   // Why `image` may not touch the bytes; empty where it may.
   std::string refusal(const Image* image, fw::word at, std::uint32_t size, bool write) const;
   // FILE:LINE of the instruction at `pc`; empty where the image's debug information does not say.
@@ -50,7 +46,6 @@ class ImageAccessRules : public arm::AccessCheck {
   Phone& phone_;
   arm::ArmCpu& cpu_;
   std::map<int, Placed> placed_;
-  std::map<const Image*, int> code_of_;  // the latest image placed at each address
   std::map<fw::word, std::uint32_t> freed_;
 };
 

@@ -22,6 +22,7 @@ void* DeliverableHeap::allocate(std::size_t size, Image* owner, std::vector<fw::
     if (on_refused) on_refused(size, owner);
     return nullptr;
   }
+  if (size > kCapacity - bytes_) return nullptr;
   void* block = memory_->allocate(size == 0 ? 1 : size);
   if (!block) return nullptr;
   std::memset(block, kFreshFill, size);
@@ -42,7 +43,7 @@ void DeliverableHeap::release(fw::word address) {
 bool DeliverableHeap::contains(fw::word address, std::size_t size) const {
   fw::word begin = 0;
   const Block* block = block_holding(address, begin);
-  return block && address + size <= begin + block->size;
+  return block && size <= block->size && address - begin <= block->size - size;
 }
 
 const DeliverableHeap::Block* DeliverableHeap::block_from(fw::word address, fw::word& begin) const {

@@ -18,6 +18,9 @@ class Memory;
 
 class DeliverableHeap {
  public:
+  // The most the deliverables hold at once: the phone's heap, so that a block the phone could never give is none on
+  // the desk too, and the desk never grows past what a phone has.
+  static constexpr std::size_t kCapacity = 16u << 20;
   ~DeliverableHeap();
   // The phone's memory the blocks come from; set before the first allocation.
   void set_memory(Memory* memory) { memory_ = memory; }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "phonesim/core/desk_containment.h"
+#include "phonesim/core/desk_stack.h"
 #include "phonesim/core/phone.h"
 #include "phonesim/core/processor.h"
 
@@ -35,6 +36,9 @@ struct DeskImage : Image {
     // whatever its declared type, so one shape of procedure serves them all, as the phone's registers do.
     fw::word words[4] = {};
     std::copy(arguments.begin(), arguments.begin() + std::min<std::size_t>(arguments.size(), 4), words);
+    fw::word top;
+    PHONESIM_STACK_POINTER(top);
+    const DeskStack::Entered entered(top);
     return static_cast<std::int32_t>(
         containment.enter_image(reinterpret_cast<DeskContainment::Procedure>(procedure), words));
   }
@@ -62,19 +66,27 @@ std::string copy_to_temporary_file(const std::vector<std::uint8_t>& bytes, const
 }
 
 struct Extent {
-  std::uintptr_t base;
+  std::uintptr_t base = 0;
   std::uintptr_t begin = ~std::uintptr_t{0};
   std::uintptr_t end = 0;
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> data;
 };
 
 int find_extent(dl_phdr_info* info, std::size_t, void* data) {
   auto* extent = static_cast<Extent*>(data);
   if (info->dlpi_addr != extent->base) return 0;
+  std::uintptr_t relro_end = 0;  // the loader makes the writable segment read-only up to here once relocated
+  for (int i = 0; i < info->dlpi_phnum; ++i)
+    if (const auto& ph = info->dlpi_phdr[i]; ph.p_type == PT_GNU_RELRO)
+      relro_end = info->dlpi_addr + ph.p_vaddr + ph.p_memsz;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const auto& ph = info->dlpi_phdr[i];
     if (ph.p_type != PT_LOAD) continue;
-    extent->begin = std::min<std::uintptr_t>(extent->begin, info->dlpi_addr + ph.p_vaddr);
-    extent->end = std::max<std::uintptr_t>(extent->end, info->dlpi_addr + ph.p_vaddr + ph.p_memsz);
+    const std::uintptr_t begin = info->dlpi_addr + ph.p_vaddr, end = begin + ph.p_memsz;
+    extent->begin = std::min(extent->begin, begin);
+    extent->end = std::max(extent->end, end);
+    const std::uintptr_t writable = std::max(begin, relro_end);
+    if (ph.p_flags & PF_W && writable < end) extent->data.emplace_back(writable, end);
   }
   return 1;
 }
@@ -100,7 +112,11 @@ class DeskMemory : public Memory {
     return reinterpret_cast<std::uint8_t*>(address);
   }
   fw::word address(const void* host) override { return reinterpret_cast<fw::word>(host); }
-  void* allocate(std::size_t size) override { return std::malloc(size == 0 ? 1 : size); }
+  void* allocate(std::size_t size) override {
+    // No phone has more memory than 32-bit words count: a bigger block is none, as the phone's processor answers.
+    if (size > 0xFFFFFFFFu) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+  }
   void release(void* block) override { std::free(block); }
 
  private:
@@ -148,12 +164,14 @@ class DeskProcessor : public Processor {
     dlinfo(image->handle, RTLD_DI_LINKMAP, &map);
     image->name = name;
     image->main = reinterpret_cast<fw::word>(dlsym(image->handle, "main"));
-    Extent extent{map ? map->l_addr : 0};
+    Extent extent;
+    extent.base = map ? map->l_addr : 0;
     dl_iterate_phdr(find_extent, &extent);
     image->begin = extent.begin;
     image->end = extent.end;
     image->path = path;
     image->link_begin = extent.begin - extent.base;
+    image->data = std::move(extent.data);
     if (!image->main || extent.end == 0) {
       why = "image has no main";
       return nullptr;
@@ -178,7 +196,13 @@ class DeskProcessor : public Processor {
     return found;
   }
   bool on_stack(fw::word address) const override { return address >= stack_low_ && address < stack_high_; }
-  std::string run_contained(const std::function<void()>& code) override { return containment_.run(code); }
+  bool stack_holds(fw::word address, std::size_t size) const override { return DeskStack::here().holds(address, size); }
+  std::string run_contained(const std::function<void()>& code) override {
+    std::string fault = containment_.run(code);
+    // A fault the host signalled jumps out past the frames that would have said so.
+    DeskStack::here().clear();
+    return fault;
+  }
   void set_time_limit(std::chrono::milliseconds limit) override { containment_.set_time_limit(limit); }
 
  private:

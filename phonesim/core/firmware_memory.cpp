@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "phonesim/core/hex.h"
 #include "phonesim/core/phone_parts.h"
 
 namespace phonesim {
@@ -58,22 +57,9 @@ bool Phone::handed_out(word address, std::size_t size) const {
   if (heap.contains(address, size)) return true;
   if (auto it = firmware_memory_.upper_bound(address); it != firmware_memory_.begin()) {
     --it;
-    if (address + size <= it->first + it->second) return true;
+    if (address - it->first <= it->second && size <= it->second - (address - it->first)) return true;
   }
   return images.containing(address, size) != nullptr;
-}
-
-std::uint8_t* Phone::check_memory(word address, std::size_t size, const std::string& what) {
-  if (address < kLowestAddress) fail("null " + what);
-  std::uint8_t* host = memory().host(address, size);
-  if (!host) fail("wild " + what + " " + hex(address));
-  return host;
-}
-
-std::uint8_t* Phone::check_writable(word address, std::size_t size, const std::string& what) {
-  std::uint8_t* host = check_memory(address, size, what);
-  if (!deliverable_may_write(address, size)) fail(what + " in the firmware's own memory");
-  return host;
 }
 
 }  // namespace phonesim

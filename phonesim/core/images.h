@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/firmware.h"
@@ -38,8 +39,16 @@ struct Image {
   bool freeing = false;  // handed to the free routine; removed once its code has returned
   bool stopped = false;  // faulted; its code never runs again
 
+  // Where its writable data lies (its code and constants are the rest of [begin, end)).
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> data;
+
   bool contains(std::uintptr_t address, std::size_t size = 1) const {
-    return address >= begin && address + size <= end;
+    return address >= begin && address <= end && size <= end - address;
+  }
+  bool data_holds(std::uintptr_t address, std::size_t size) const {
+    for (const auto& [low, high] : data)
+      if (address >= low && address <= high && size <= high - address) return true;
+    return false;
   }
 };
 

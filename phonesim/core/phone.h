@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "frame/device_words.h"
@@ -59,7 +60,7 @@ class Args {
   // `size` bytes the service reads; a bad address is a fault.
   template <typename T = void>
   T* ptr(unsigned i, std::size_t size = sizeof(T)) const {
-    return static_cast<T*>(checked((*this)[i], size));
+    return static_cast<T*>(checked((*this)[i], size, alignment<T>()));
   }
   // Like ptr, but an argument of 0 gives null rather than a fault.
   template <typename T = void>
@@ -70,7 +71,7 @@ class Args {
   // records, words and routines), is a fault.
   template <typename T = void>
   T* out(unsigned i, std::size_t size = sizeof(T)) const {
-    return static_cast<T*>(checked_for_write((*this)[i], size));
+    return static_cast<T*>(checked_for_write((*this)[i], size, alignment<T>()));
   }
   template <typename T = void>
   T* out_or_null(unsigned i, std::size_t size = sizeof(T)) const {
@@ -80,8 +81,16 @@ class Args {
   word code(unsigned i) const;
 
  private:
-  void* checked(word address, std::size_t size) const;
-  void* checked_for_write(word address, std::size_t size) const;
+  template <typename T>
+  static constexpr std::size_t alignment() {
+    if constexpr (std::is_void_v<T>) {
+      return 1;
+    } else {
+      return alignof(T);
+    }
+  }
+  void* checked(word address, std::size_t size, std::size_t alignment) const;
+  void* checked_for_write(word address, std::size_t size, std::size_t alignment) const;
   Phone& phone_;
   unsigned number_;
   const word* words_;
@@ -241,10 +250,29 @@ class Phone {
   // Whether a service may write these bytes for a deliverable: none of them the firmware's read-only records,
   // words or routines.
   bool deliverable_may_write(word address, std::size_t size);
-  // Fails the caller unless the bytes are readable memory; the host bytes behind them.
-  std::uint8_t* check_memory(word address, std::size_t size, const std::string& what);
-  // Fails the caller unless the bytes are memory a service may write for it as well.
-  std::uint8_t* check_writable(word address, std::size_t size, const std::string& what);
+  // What a service may do with a range that the calling image hands it.
+  enum class Reach { read, write };
+  // The host bytes behind [address, address + size), which the calling image handed the service being served (as
+  // `what`: "pointer", "wide text"). The caller faults unless the range, counted without wrapping, lies whole in
+  // one heap block, a record the firmware handed out, its own image's data or the stack of the code running now;
+  // to be read, also in its own image's code and constants or the firmware's words. For the phone's own work (no
+  // image calling), any memory a deliverable may use. A record the service reads or writes as such must lie on a
+  // multiple of its `alignment` (the firmware's stores do not reach an odd address whole).
+  std::uint8_t* reach(word address, word size, Reach access, const std::string& what, std::size_t alignment = 1);
+  std::uint8_t* check_memory(word address, std::size_t size, const std::string& what, std::size_t alignment = 1) {
+    return reach(address, size, Reach::read, what, alignment);
+  }
+  std::uint8_t* check_writable(word address, std::size_t size, const std::string& what, std::size_t alignment = 1) {
+    return reach(address, size, Reach::write, what, alignment);
+  }
+  // How many bytes from `address` on lie in the one place the calling image may read them from (its image, a heap
+  // block, a firmware record); 0 where that is not known so (the stack, or nothing it may read).
+  word readable_from(word address) const;
+  // The image whose memory holds `address`: its own image, or the image that allocated the heap block; null for
+  // none.
+  Image* owner_of(word address) const;
+  // `what`, as a fault names it: given to the service being served, if any.
+  std::string given(const std::string& what) const;
 
   struct Entry {
     std::string text;
@@ -261,6 +289,12 @@ class Phone {
   void release_image(Image* image);
   std::string left_pending(Image* image);
   void after_image_code();
+  // Why the calling image may not have the service reach the bytes; empty where it may.
+  std::string out_of_reach(word address, word size, Reach access) const;
+  // A refusal of the service being served: "service 0x11D asked to `what`".
+  std::string asked(const std::string& what) const;
+  // An address as a fault names it: "0x... given to service 0x11D".
+  std::string at(word address) const;
 
   Options options_;
   bool phone_words_ = false;
@@ -277,12 +311,13 @@ class Phone {
   std::uint64_t date_tick_ = 0;
   bool faulted_ = false;
   word call_site_ = 0;
+  unsigned serving_ = 0;  // the number of the service an image called, while it is served
 };
 
 // The record `R` at `address`, checked to lie in memory the deliverable may use (else the caller faults).
 template <typename R>
 R& record(Phone& phone, word address, const std::string& what) {
-  return *reinterpret_cast<R*>(phone.check_memory(address, sizeof(R), what));
+  return *reinterpret_cast<R*>(phone.check_memory(address, sizeof(R), what, alignof(R)));
 }
 
 }  // namespace phonesim

@@ -50,6 +50,14 @@ class Processor {
   virtual std::vector<fw::word> callers(const Image&, fw::word site) { return {site}; }
   // Whether `address` lies in the stack deliverable code runs on.
   virtual bool on_stack(fw::word address) const = 0;
+  // Whether all of [address, address + size) lies in the frames of the deliverable code running now, none of them
+  // phonesim's own: where a service may read and write for the image.
+  virtual bool stack_holds(fw::word address, std::size_t size) const {
+    return on_stack(address) && on_stack(address + size - 1);
+  }
+  // Whether the bytes are firmware words or routines that the images read in place, outside every record the
+  // firmware hands out (none where the processor publishes no word in its memory).
+  virtual bool firmware_may_read(fw::word /*address*/, std::size_t /*size*/) const { return false; }
   // Serves a debugger that connects to `listener`: returns once it has come and let the phone run. False where
   // the processor cannot be debugged.
   virtual bool debug(gdb::Listener&) { return false; }

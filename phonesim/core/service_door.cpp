@@ -2,31 +2,40 @@
 // trace of what the deliverables called.
 #include "phonesim/core/phone.h"
 
+#include <cstring>
+
 #include "phonesim/core/desk_containment.h"
+#include "phonesim/core/desk_stack.h"
 #include "phonesim/core/hex.h"
 #include "phonesim/core/service_groups.h"
 #include "phonesim/trace/trace.h"
 
 namespace phonesim {
 
-void* Args::checked(word address, std::size_t size) const {
-  // The message is built only for a check that fails: services check every pointer they are given.
-  if (address >= kLowestAddress)
-    if (std::uint8_t* host = phone_.memory().host(address, size)) return host;
-  return phone_.check_memory(address, size, "pointer given to service " + hex(number_));
+void* Args::checked(word address, std::size_t size, std::size_t alignment) const {
+  return phone_.reach(address, size, Phone::Reach::read, "pointer", alignment);
 }
 
-void* Args::checked_for_write(word address, std::size_t size) const {
-  void* host = checked(address, size);
-  if (!phone_.deliverable_may_write(address, size))
-    phone_.fail("service " + hex(number_) + " asked to write the firmware's own memory");
-  return host;
+void* Args::checked_for_write(word address, std::size_t size, std::size_t alignment) const {
+  return phone_.reach(address, size, Phone::Reach::write, "pointer", alignment);
 }
 
 const char* Args::text(unsigned i) const {
   const word address = (*this)[i];
-  if (address < kLowestAddress) phone_.fail("null text given to service " + hex(number_));
+  if (address < kLowestAddress) phone_.fail("null " + phone_.given("text"));
+  // A text is looked for no further than the place it begins in: beyond it lies memory of phonesim's own.
+  if (const word limit = phone_.readable_from(address)) {
+    const auto* bytes = reinterpret_cast<const char*>(phone_.reach(address, limit, Phone::Reach::read, "text"));
+    const void* zero = std::memchr(bytes, 0, limit);
+    // Without its zero the text runs past the end of that place, and the check says how far.
+    if (!zero) phone_.reach(address, limit + 1, Phone::Reach::read, "text");
+    return bytes;
+  }
+  // Elsewhere only its first byte is known to be the caller's to read: memory of no place it may read is not searched.
+  if (phone_.caller()) phone_.reach(address, 1, Phone::Reach::read, "text");
   const char* text = phone_.memory().text(address);
+  // Found in the phone's memory, the text must also lie whole where the image may read.
+  if (text) phone_.reach(address, std::strlen(text) + 1, Phone::Reach::read, "text");
   if (!text) phone_.fail("wild text " + hex(address) + " given to service " + hex(number_));
   return text;
 }
@@ -100,6 +109,13 @@ word Phone::dispatch(unsigned number, const word* args, unsigned count) {
   if (number & 0x8000 && number < 0x10000) return slot(number & 0x7FFF);
   auto service = services_.find(number);
   if (service == services_.end()) fail("unknown service " + hex(number));
+  // A service may run image code that calls another: each names itself in the faults it finds.
+  struct Serving {
+    unsigned& now;
+    unsigned before;
+    ~Serving() { now = before; }
+  } serving{serving_, serving_};
+  serving_ = number;
   return service->second(*this, Args(*this, number, args, count));
 }
 
@@ -110,6 +126,8 @@ void Phone::fail(const std::string& what) { throw Fault{what}; }
 // The service door every image calls through.
 extern "C" __attribute__((visibility("default"))) fw::word fw_door(unsigned number, const fw::word* args,
                                                                  unsigned count) {
+  // The caller's frames end above this one's frame record (the saved frame pointer and the return address).
+  const phonesim::DeskStack::AtDoor at_door(reinterpret_cast<fw::word>(__builtin_frame_address(0)) + 2 * sizeof(void*));
   return phonesim::Phone::current().door_from(reinterpret_cast<fw::word>(__builtin_return_address(0)), number, args,
                                              count);
 }

@@ -39,9 +39,9 @@ struct Timers {
     Scheduler::Key key;
     Image* owner;
   };
-  std::map<fw::Timer*, Armed> armed;
+  std::map<word, Armed> armed;  // by the record's address
   // A timer armed by another image is that image's to stop or restart.
-  void check_owner(Phone& p, fw::Timer* timer, const char* what) const {
+  void check_owner(Phone& p, word timer, const char* what) const {
     auto it = armed.find(timer);
     if (it != armed.end() && p.caller() && it->second.owner != p.caller())
       p.fail(std::string(what) + " of another image's timer");
@@ -84,22 +84,26 @@ void register_task_services(Phone& phone) {
   });
   auto timers = std::make_shared<Timers>();
   phone.add_service(0x4D, [timers](Phone& p, const Args& a) {
-    auto* timer = a.out<fw::Timer>(0, p.record_size<fw::BasicTimer>());
-    const word timer_address = a[0];
+    const word timer = a[0];
+    // The record is the starter's: a timer on another image's would be stopped at that image's close, or by it.
+    if (const Image* owner = p.owner_of(timer); owner && p.caller() && owner != p.caller())
+      p.fail("start of a timer on a record of the image " + owner->name);
+    a.out(0, p.record_size<fw::BasicTimer>());
     const word procedure = a.code(2);
     timers->check_owner(p, timer, "restart");
     if (auto old = timers->armed.find(timer); old != timers->armed.end()) p.scheduler.cancel(old->second.key);
     Image* image = p.caller();
-    const Scheduler::Key key = p.scheduler.at(a.u32(1), image, [&p, timers, timer, timer_address, image, procedure] {
+    const Scheduler::Key key = p.scheduler.at(a.u32(1), image, [&p, timers, timer, image, procedure] {
       timers->armed.erase(timer);
-      p.run_image_code(image, [&] { image->call(procedure, {timer_address}); });
-    }, {procedure, timer_address});
+      p.run_image_code(image, [&] { image->call(procedure, {timer}); });
+    }, {procedure, timer});
     timers->armed[timer] = {key, image};
     return word{0};
   });
   phone.add_service(0x18C, [timers](Phone& p, const Args& a) {
-    auto* timer = a.out<fw::Timer>(0, p.record_size<fw::BasicTimer>());
+    const word timer = a[0];
     timers->check_owner(p, timer, "stop");
+    a.ptr(0, p.record_size<fw::BasicTimer>());
     if (auto old = timers->armed.find(timer); old != timers->armed.end()) {
       p.scheduler.cancel(old->second.key);
       timers->armed.erase(old);

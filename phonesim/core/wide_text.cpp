@@ -20,21 +20,24 @@ struct Record {
 template <typename L>
 Record<L> checked(Phone& phone, fw::word address, std::size_t units) {
   auto* ws = &record<fw::BasicWideText<L>>(phone, address, "wide text");
-  auto* body = reinterpret_cast<std::uint16_t*>(phone.check_writable(address_field(ws->body), units * 2, "wide text body"));
+  auto* body = reinterpret_cast<std::uint16_t*>(
+      phone.check_writable(address_field(ws->body), units * 2, "wide text body", alignof(std::uint16_t)));
   return {ws, body};
 }
 
-// The text of the record at `address`; `bytes(address, size, what)` gives the host bytes or null (nothing).
+// The text of the record at `address`; `bytes(address, size, alignment, what)` gives the host bytes or null
+// (nothing).
 template <typename Bytes>
 std::optional<std::u16string> read_text(Phone& phone, fw::word address, Bytes&& bytes) {
   return phone.in_layout([&]<typename L>() -> std::optional<std::u16string> {
-    const auto* ws = reinterpret_cast<const fw::BasicWideText<L>*>(bytes(address, sizeof(fw::BasicWideText<L>), "wide text"));
+    using WideText = fw::BasicWideText<L>;
+    const auto* ws = reinterpret_cast<const WideText*>(bytes(address, sizeof(WideText), alignof(WideText), "wide text"));
     if (!ws) return std::nullopt;
     const fw::word body_address = address_field(ws->body);
-    const auto* head = reinterpret_cast<const std::uint16_t*>(bytes(body_address, 2, "wide text body"));
+    const auto* head = reinterpret_cast<const std::uint16_t*>(bytes(body_address, 2, 2, "wide text body"));
     if (!head) return std::nullopt;
     const std::size_t length = std::min<std::size_t>(head[0], ws->capacity);
-    const auto* body = reinterpret_cast<const std::uint16_t*>(bytes(body_address, (length + 1) * 2, "wide text body"));
+    const auto* body = reinterpret_cast<const std::uint16_t*>(bytes(body_address, (length + 1) * 2, 2, "wide text body"));
     if (!body) return std::nullopt;
     std::u16string text(length, u'\0');
     std::memcpy(text.data(), body + 1, length * 2);
@@ -67,24 +70,29 @@ fw::word wide_text_new(Phone& phone, std::uint16_t capacity) {
 
 void wide_text_free(Phone& phone, fw::word address) {
   phone.in_layout([&]<typename L>() {
-    auto* ws = phone.check_memory(address, sizeof(fw::BasicWideText<L>), "wide text");
+    auto* ws = phone.check_memory(address, sizeof(fw::BasicWideText<L>), "wide text", alignof(fw::BasicWideText<L>));
     bool found = false;
-    phone.heap.owner(address, found);
+    Image* owner = phone.heap.owner(address, found);
     if (!found) phone.fail("free of a wide text that was not made by the firmware");
-    phone.heap.release(address_field(reinterpret_cast<fw::BasicWideText<L>*>(ws)->body));
+    // Its owner may have pointed the body elsewhere: what it points at goes only if that is the owner's too.
+    const fw::word body = address_field(reinterpret_cast<fw::BasicWideText<L>*>(ws)->body);
+    if (const Image* holder = phone.owner_of(body); holder != owner)
+      phone.fail("free of a wide text whose body " +
+                 (holder ? "lies in the memory of the image " + holder->name : std::string("its owner does not hold")));
+    phone.heap.release(body);
     phone.heap.release(address);
   });
 }
 
 std::u16string wide_text_read(Phone& phone, fw::word address) {
-  return *read_text(phone, address, [&](fw::word at, std::size_t size, const char* what) {
-    return phone.check_memory(at, size, what);
+  return *read_text(phone, address, [&](fw::word at, std::size_t size, std::size_t alignment, const char* what) {
+    return phone.check_memory(at, size, what, alignment);
   });
 }
 
 std::optional<std::u16string> wide_text_peek(Phone& phone, fw::word address) {
-  return read_text(phone, address, [&](fw::word at, std::size_t size, const char*) {
-    return phone.memory().host(at, size);
+  return read_text(phone, address, [&](fw::word at, std::size_t size, std::size_t alignment, const char*) {
+    return at % alignment ? nullptr : phone.memory().host(at, size);
   });
 }
 

@@ -182,8 +182,8 @@ TEST(PhoneTime, AProcedureThatReArmsItselfWithZeroTicksNeverFreezesTime) {
 }
 
 // The firmware knows its memory by the phone's addresses on both processors: a heap block is handed out (on the
-// phone's processor it once counted as unknown, keyed by host pointer), and the task root is no service's to write
-// for an image.
+// phone's processor it once counted as unknown, keyed by host pointer), no range that wraps lies in it, and the
+// task root is no service's to write for an image.
 TEST(FirmwareMemory, KnowsHeapBlocksByPhoneAddressAndKeepsTheRootOnBothProcessors) {
   for (const char* cpu : {"desk", "arm"}) {
     Phone::Options options;
@@ -194,6 +194,10 @@ TEST(FirmwareMemory, KnowsHeapBlocksByPhoneAddressAndKeepsTheRootOnBothProcessor
     EXPECT_TRUE(phone.handed_out(block, 16)) << cpu;
     EXPECT_TRUE(phone.heap.contains(block + 15, 1)) << cpu;
     EXPECT_FALSE(phone.heap.contains(block + 15, 2)) << cpu;
+    // A length whose end wraps round to the block's start reaches everything else.
+    const fw::word wraps = ~fw::word{0} - 7;
+    EXPECT_FALSE(phone.heap.contains(block + 8, wraps)) << cpu;
+    EXPECT_FALSE(phone.handed_out(block + 8, wraps)) << cpu;
     EXPECT_TRUE(phone.deliverable_may_write(block, 16)) << cpu;
     const fw::word root = phone.tasks.root_address();
     EXPECT_TRUE(phone.handed_out(root, 4)) << cpu;

@@ -10,10 +10,17 @@
 namespace phonesim {
 namespace {
 
-// An image that is never entered: the decoder's services only ask which image calls.
+// An image that is never entered: the decoder's services only ask which image calls. Its data is the record the
+// services fill for it.
 struct Caller : Image {
-  explicit Caller(const char* image_name) { name = image_name; }
+  explicit Caller(const char* image_name) {
+    name = image_name;
+    begin = reinterpret_cast<word>(&info);
+    end = begin + sizeof info;
+    data = {{begin, end}};
+  }
   std::int32_t call(word, std::initializer_list<word>) override { return 0; }
+  fw::MP3FrameInfo info{};
 };
 
 // Two images beside each other, each calling the decoder's services as its code would.
@@ -33,8 +40,7 @@ class Decoder : public ::testing::Test {
   }
   // Whether the image may still read the frame information through `instance`.
   bool answers(Caller& image, word instance) {
-    fw::MP3FrameInfo info{};
-    as(image, fw::kDecoderFrameInfo, {instance, reinterpret_cast<word>(&info)});
+    as(image, fw::kDecoderFrameInfo, {instance, reinterpret_cast<word>(&image.info)});
     return !image.stopped;
   }
 

@@ -3,7 +3,8 @@
 // this image or a refusal it sees, and the next image must start and run. And thousands of tasks, which cost the
 // phone in step with their number. On the phone's processor, the processor's setup rewritten as an operating system
 // would: the memory translated and big endian. And the firmware's own records, words and routines written, by the
-// image's stores or by the services it asks to.
+// image's stores or by the services it asks to; ranges handed to services that wrap or overrun their block; another
+// image's records used as its own.
 #include "frame/resident.h"
 #include "frame/services.h"
 #include "frame/services_sound.h"
@@ -112,6 +113,8 @@ void hold() {
   fw::fclose(file, &err);
 }
 
+void started_on_victim(fw::Timer*) {}
+
 void attack(const char* how) {
   Holdings holdings{};
   unsigned err;
@@ -123,6 +126,45 @@ void attack(const char* how) {
   if (is(how, "free-text")) fw::free_ws(at<fw::WideText>(holdings.text));
   if (is(how, "stop-timer")) fw::stop_timer(at<fw::Timer>(holdings.timer));
   if (is(how, "write-image")) *at<volatile char>(holdings.image) = 0;
+  // Its own wide text pointed at the victim's body, then freed: the body is the victim's, and stays.
+  if (is(how, "free-body")) {
+    fw::WideText* mine = fw::alloc_ws(16);
+    mine->body = at<fw::WideText>(holdings.text)->body;
+    fw::free_ws(mine);
+  }
+  if (is(how, "start-timer")) fw::start_timer(at<fw::Timer>(holdings.timer), 10, started_on_victim);
+}
+
+// Ranges that services are handed and must refuse whole: lengths of -1, which wrap past the end of memory, and a
+// read of a file into a block far too small for it. Each faults this image before a byte is touched.
+void overrun(const char* how) {
+  constexpr char kBytes[] = "0:\\bytes.bin";
+  char* block = static_cast<char*>(fw::malloc(16));
+  const std::size_t minus_one = static_cast<std::size_t>(-1);
+  if (is(how, "zero-minus")) fw::zeromem(block, minus_one);
+  if (is(how, "copy-minus")) fw::memcpy(block, block + 8, minus_one);
+  if (is(how, "ncopy-minus")) fw::strncpy(block, "x", minus_one);
+  unsigned err;
+  int file = fw::fopen(kBytes, fw::kOpenCreateTruncate, fw::kModeWrite, &err);
+  if (is(how, "write-minus")) fw::fwrite(file, block, minus_one, &err);
+  fw::fwrite(file, block, 16, &err);
+  fw::fclose(file, &err);
+  file = fw::fopen(kBytes, fw::kOpenRead, fw::kModeRead, &err);
+  if (is(how, "read-minus")) fw::fread(file, block, minus_one, &err);
+  if (is(how, "overread")) fw::fread(file, block, 4096, &err);
+  fw::fclose(file, &err);
+  fw::unlink(kBytes, &err);
+  fw::mfree(block);
+}
+
+// Nine conversions and no value: each shows 0 on either processor.
+void empty_formats() {
+  fw::WideText* text = fw::alloc_ws(64);
+  char shown[64] = {};
+  fw::wsprintf(text, "%d %d %d %d %d %d %d %d %d");
+  fw::ws_2str(text, shown, sizeof shown);
+  fw::free_ws(text);
+  fw::show_msg(1, shown);
 }
 
 // Stray accesses to the heap, which only a memory check sees at once: one byte past a block's end, a block read
@@ -173,7 +215,13 @@ void write_firmware_page(const char* how) {
 
 FRAME_MAIN(const char*, const char* how) {
   if (is(how, "hold")) hold();
-  if (is(how, "free-image") || is(how, "free-text") || is(how, "stop-timer") || is(how, "write-image")) attack(how);
+  if (is(how, "free-image") || is(how, "free-text") || is(how, "stop-timer") || is(how, "write-image") ||
+      is(how, "free-body") || is(how, "start-timer"))
+    attack(how);
+  if (is(how, "zero-minus") || is(how, "copy-minus") || is(how, "ncopy-minus") || is(how, "write-minus") ||
+      is(how, "read-minus") || is(how, "overread"))
+    overrun(how);
+  if (is(how, "formats")) empty_formats();
   if (is(how, "requeue")) fw::queue(again);
   if (is(how, "rebroadcast")) {
     frame::register_task(ECHO, "Echo");

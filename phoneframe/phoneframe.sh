@@ -305,7 +305,12 @@ cmd_debug() {
   fi
   "$gdb" -q -iex 'set debuginfod enabled off' -ex "set solib-search-path $images" -ex 'set breakpoint pending on' \
     -ex "target remote 127.0.0.1:$port" -ex 'break main' -ex continue "${gdb_more[@]}" || status=$?
-  # A gdb that ended without detaching or killing leaves the phone waiting.
+  # A detached phone runs its script to its end (a slow one, under the sanitizers, takes a while); a gdb that ended
+  # without detaching or killing leaves the phone waiting.
+  for _ in $(seq 200); do
+    kill -0 "$sim" 2>/dev/null || break
+    sleep 0.05
+  done
   kill "$sim" 2>/dev/null || true
   wait "$sim" 2>/dev/null || true
   echo "$command_name: the phone's log: $build/phonesim.log" >&2

@@ -67,7 +67,7 @@ std::uint32_t ArmCpu::call(Address procedure, std::span<const std::uint32_t> arg
   // Never a start of the emulator inside its own hook: the service must be one that runs image code.
   if (answering_ == Stop::software_interrupt) throw Fault{calls_back_inside(stop_number_, 0)};
   if (answering_ == Stop::firmware_code) throw Fault{calls_back_inside(0, stop_address_)};
-  if (depth_ == kMaxDepth) throw Fault{"calls nested too deep"};
+  if (depth_ == kMaxDepth) throw Fault{kNestedTooDeep};
   // The interrupted level's registers come back however this call ends.
   struct Level {
     ArmCpu& cpu;

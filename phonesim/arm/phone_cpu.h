@@ -42,8 +42,7 @@ inline constexpr std::uint32_t kFirmwareCpsr = 0x10;
 
 class PhoneCpu {
  public:
-  // Calls nest this deep at most (main, a service inside it that opens a screen, the screen's handler, ...).
-  static constexpr int kMaxDepth = 8;
+  static constexpr int kMaxDepth = kDeepestCall;
   // 16 KiB a call: four times the deepest frames measured on the desk build (the chooser's file search, 1.2 KiB)
   // with room for the settings writer's recursion.
   static constexpr std::uint32_t kStackSize = 16 * 1024;

@@ -41,11 +41,14 @@ void mark_in_image(bool running) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-// The time limit's fault, when it passed while phonesim's code ran.
-void raise_pending_overtime() {
-  if (!overtime_pending) return;
+[[noreturn]] void raise_overtime() {
   overtime_pending = 0;
   throw Fault{kOverTimeText};
+}
+
+// The time limit's fault, when it passed while phonesim's code ran.
+inline void raise_pending_overtime() {
+  if (overtime_pending) raise_overtime();
 }
 
 std::int64_t steady_ns() {

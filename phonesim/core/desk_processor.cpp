@@ -108,7 +108,9 @@ class DeskMemory : public Memory {
   explicit DeskMemory(Phone& phone) : phone_(phone) {}
   std::uint8_t* host(fw::word address, std::size_t size) override {
     if (address < kLowestAddress) return nullptr;
-    if (!phone_.handed_out(address, size) && !host_readable(address, size)) return nullptr;
+    // The frames of the image code running now are readable and cost the kernel no question.
+    if (!phone_.handed_out(address, size) && !DeskStack::here().holds(address, size) && !host_readable(address, size))
+      return nullptr;
     return reinterpret_cast<std::uint8_t*>(address);
   }
   fw::word address(const void* host) override { return reinterpret_cast<fw::word>(host); }

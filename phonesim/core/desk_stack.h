@@ -4,30 +4,40 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "frame/firmware.h"
+#include "phonesim/core/fault.h"
 
 namespace phonesim {
 
 class DeskStack {
  public:
-  // The stack of this thread, which runs the images.
-  static DeskStack& here();
+  // The stack of this thread, which runs the images. Every call into an image and every service call asks, so it
+  // is a plain thread-local: no guard to pass, nothing to construct.
+  static DeskStack& here() { return stack_; }
 
   // Image code is entered with the stack pointer at `top`, until the object goes.
   class Entered {
    public:
-    explicit Entered(fw::word top);
-    ~Entered();
+    explicit Entered(fw::word top) {
+      DeskStack& stack = here();
+      if (stack.depth_ == kDeepestCall) throw Fault{kNestedTooDeep};
+      // The code that called in keeps its frames down to the door it called.
+      if (stack.depth_ != 0) stack.frames_[stack.depth_ - 1].low = stack.door_;
+      stack.frames_[stack.depth_++] = {0, top};
+    }
+    ~Entered() {
+      DeskStack& stack = here();
+      if (--stack.depth_ != 0) stack.frames_[stack.depth_ - 1].low = 0;
+    }
     Entered(const Entered&) = delete;
     Entered& operator=(const Entered&) = delete;
   };
   // Image code called the door with its frames ending at `low`, until the object goes.
   class AtDoor {
    public:
-    explicit AtDoor(fw::word low);
-    ~AtDoor();
+    explicit AtDoor(fw::word low) : before_(here().door_) { here().door_ = low; }
+    ~AtDoor() { here().door_ = before_; }
     AtDoor(const AtDoor&) = delete;
     AtDoor& operator=(const AtDoor&) = delete;
 
@@ -36,17 +46,29 @@ class DeskStack {
   };
 
   // Whether all of the bytes lie in the frames of one piece of image code running now.
-  bool holds(fw::word address, std::size_t size) const;
+  bool holds(fw::word address, std::size_t size) const {
+    for (std::size_t i = 0; i < depth_; ++i) {
+      const fw::word low = frames_[i].low ? frames_[i].low : door_, high = frames_[i].high;
+      if (low != 0 && address >= low && address <= high && size <= high - address) return true;
+    }
+    return false;
+  }
   // Nothing runs any more (the outermost call returned, or a fault jumped out of it).
-  void clear();
+  void clear() {
+    depth_ = 0;
+    door_ = 0;
+  }
 
  private:
   struct Frames {
     fw::word low;  // 0: open, down to the door's frame
     fw::word high;
   };
-  std::vector<Frames> frames_;
-  fw::word door_ = 0;
+  Frames frames_[kDeepestCall];
+  std::size_t depth_;
+  fw::word door_;
+
+  static constinit thread_local DeskStack stack_;
 };
 
 // The stack pointer of the calling code.

@@ -11,6 +11,11 @@ struct Fault {
   std::string what;
 };
 
+// Calls into images nest this deep at most on every processor (main, a service inside it that opens a screen, the
+// screen's handler, ...); a deeper call is the calling image's fault.
+inline constexpr int kDeepestCall = 8;
+inline constexpr char kNestedTooDeep[] = "calls nested too deep";
+
 // Runs `code`: the description of the fault it threw, or nothing.
 inline std::string fault_of(const std::function<void()>& code) {
   try {

@@ -54,12 +54,14 @@ word Phone::address_of(const void* host) {
 }
 
 bool Phone::handed_out(word address, std::size_t size) const {
+  // The images first: a task's descriptor and name are read after every call into its image.
+  if (images.containing(address, size)) return true;
   if (heap.contains(address, size)) return true;
   if (auto it = firmware_memory_.upper_bound(address); it != firmware_memory_.begin()) {
     --it;
     if (address - it->first <= it->second && size <= it->second - (address - it->first)) return true;
   }
-  return images.containing(address, size) != nullptr;
+  return false;
 }
 
 }  // namespace phonesim

@@ -107,7 +107,10 @@ void register_text_services(Phone& phone) {
     if (n == 0) return a[0];
     char* dst = a.out<char>(0, n);
     const char* src = a.text(1);
-    std::strncpy(dst, src, n);
+    // As strncpy, but the text may overlap where it goes (as strcpy's may): what was there is what arrives.
+    const std::size_t length = strnlen(src, n);
+    std::memmove(dst, src, length);
+    std::memset(dst + length, 0, n - length);
     return a[0];
   });
   phone.add_service(0x18, [](Phone&, const Args& a) {

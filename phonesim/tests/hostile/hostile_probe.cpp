@@ -157,6 +157,16 @@ void overrun(const char* how) {
   fw::mfree(block);
 }
 
+// A text copied onto itself one byte on: what was there arrives, as with strcpy (the host's strncpy leaves an
+// overlap undefined, and read the copy's own bytes back).
+void overlapping_copy() {
+  char* block = static_cast<char*>(fw::malloc(16));
+  fw::strcpy(block, "abcdef");
+  fw::strncpy(block + 1, block, 8);
+  fw::show_msg(1, block);
+  fw::mfree(block);
+}
+
 // Nine conversions and no value: each shows 0 on either processor.
 void empty_formats() {
   fw::WideText* text = fw::alloc_ws(64);
@@ -222,6 +232,7 @@ FRAME_MAIN(const char*, const char* how) {
       is(how, "read-minus") || is(how, "overread"))
     overrun(how);
   if (is(how, "formats")) empty_formats();
+  if (is(how, "ncopy-overlap")) overlapping_copy();
   if (is(how, "requeue")) fw::queue(again);
   if (is(how, "rebroadcast")) {
     frame::register_task(ECHO, "Echo");

@@ -167,9 +167,10 @@ class Phone {
   Scheduler scheduler;
   Log log;
   Devices devices;
+  // Before the heap, which goes first: its blocks are released through checks that ask the images.
+  Images images;
   DeliverableHeap heap;
   Disks disks;
-  Images images;
   Tasks tasks;
 
   // Places NAME.elf and calls its main with `argument`; false if the image could not be placed.

@@ -7,6 +7,7 @@
 #include "phonesim/core/desk_containment.h"
 #include "phonesim/core/desk_stack.h"
 #include "phonesim/core/hex.h"
+#include "phonesim/core/scoped_value.h"
 #include "phonesim/core/service_groups.h"
 #include "phonesim/trace/trace.h"
 
@@ -84,13 +85,7 @@ word Phone::door(unsigned number, const word* args, unsigned count) {
 
 word Phone::door_from(word site, unsigned number, const word* args, unsigned count) {
   // A service may run image code that calls services of its own.
-  const word outer = call_site_;
-  call_site_ = site;
-  struct Restore {
-    word& site;
-    word outer;
-    ~Restore() { site = outer; }
-  } restore{call_site_, outer};
+  const ScopedValue<word> calling_from(call_site_, site);
   return door(number, args, count);
 }
 
@@ -110,12 +105,7 @@ word Phone::dispatch(unsigned number, const word* args, unsigned count) {
   auto service = services_.find(number);
   if (service == services_.end()) fail("unknown service " + hex(number));
   // A service may run image code that calls another: each names itself in the faults it finds.
-  struct Serving {
-    unsigned& now;
-    unsigned before;
-    ~Serving() { now = before; }
-  } serving{serving_, serving_};
-  serving_ = number;
+  const ScopedValue<unsigned> serving(serving_, number);
   return service->second(*this, Args(*this, number, args, count));
 }
 

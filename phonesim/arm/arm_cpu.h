@@ -107,6 +107,10 @@ class ArmCpu : public PhoneCpu {
   static bool on_bad_access(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value,
                             void* self);
   static void on_access(uc_struct* uc, int type, std::uint64_t address, int size, std::int64_t value, void* self);
+  // The processor completes the instruction whose store the memory check refused: the bytes it overwrites are
+  // kept by refuse_store, and go back when the processor stops, so a refused store never lands.
+  void refuse_store(Address at, std::uint32_t size);
+  void undo_refused_stores();
   // A fault says how the debugger sees it (a time limit is no fault of the processor's: none).
   void stop(Stop why, std::string what = {}, std::optional<Debugging::Halt> fault_as = {});
   bool thumb() const;
@@ -163,6 +167,12 @@ class ArmCpu : public PhoneCpu {
   Debugging::Halt halt_ = Debugging::Halt::breakpoint;  // why the processor stopped for the debugger
   std::optional<Debugging::Halt> fault_halt_;           // how the debugger sees the fault being stopped for
   std::map<Address, std::size_t> breakpoints_;          // their hooks
+  struct RefusedStore {
+    Address at;
+    std::uint32_t size;
+    std::uint64_t before;
+  };
+  std::vector<RefusedStore> refused_stores_;  // newest last
   unsigned step_seen_ = 0;  // instructions a step has seen begin
   std::optional<Address> resume_over_;  // the breakpoint the processor stands on runs once without stopping
   bool step_pending_ = false;

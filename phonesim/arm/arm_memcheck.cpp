@@ -1,6 +1,9 @@
 // The memory check's hook: every load and store of image code, passed at once where it touches the image's own
-// block or the stacks, and otherwise asked of the check.
+// block or the stacks, and otherwise asked of the check; a store it refuses never lands.
 #include <unicorn/unicorn.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "phonesim/arm/arm_cpu.h"
 #include "phonesim/arm/arm_cpu_shared.h"
@@ -29,7 +32,22 @@ void ArmCpu::on_access(uc_struct*, int type, std::uint64_t address, int size, st
   if (write && !self.images_may_write(at, bytes)) return;
   std::string why = self.access_check_->bad_access(static_cast<int>(self.last_block_.code), self.reg(UC_ARM_REG_PC),
                                                    at, bytes, write);
-  if (!why.empty()) self.stop(Stop::fault, std::move(why), Debugging::Halt::bad_access);
+  if (why.empty()) return;
+  if (write) self.refuse_store(at, bytes);
+  self.stop(Stop::fault, std::move(why), Debugging::Halt::bad_access);
+}
+
+void ArmCpu::refuse_store(Address at, std::uint32_t size) {
+  // The hook runs before the store, which the processor makes all the same.
+  RefusedStore refused{at, std::min<std::uint32_t>(size, sizeof refused.before), 0};
+  if (const std::uint8_t* host = this->host(at, refused.size)) std::memcpy(&refused.before, host, refused.size);
+  refused_stores_.push_back(refused);
+}
+
+void ArmCpu::undo_refused_stores() {
+  for (auto it = refused_stores_.rbegin(); it != refused_stores_.rend(); ++it)
+    if (std::uint8_t* host = this->host(it->at, it->size)) std::memcpy(host, &it->before, it->size);
+  refused_stores_.clear();
 }
 
 }  // namespace phonesim::arm

@@ -124,6 +124,7 @@ std::uint32_t ArmCpu::run_until_return(Address pc) {
     // A step stops at every service, as it stops at every instruction.
     answer_inside_ = !stepping;
     const uc_err error = overtime_ ? UC_ERR_OK : uc_emu_start(uc_, pc, kEnd, 0, 0);
+    if (!refused_stores_.empty()) undo_refused_stores();
     if (stop_ == Stop::thrown) std::rethrow_exception(std::exchange(thrown_, nullptr));
     // Stopped by unicorn at the end address, before the block hook saw it.
     if (stop_ == Stop::none && error == UC_ERR_OK && reg(UC_ARM_REG_PC) == kEnd)

@@ -86,11 +86,12 @@ T* at(std::uint64_t address) {
 }
 fw::Timer held_timer;
 fw::WideText* held_text;
+char held_first_byte;  // of the image, which an attacker stores to
 
 void held_timer_ran(fw::Timer*) {
   char shown[16];
   fw::ws_2str(held_text, shown, sizeof shown);
-  fw::show_msg(1, shown);
+  fw::show_msg(1, *static_cast<const volatile char*>(frame::elf_begin()) == held_first_byte ? shown : "image changed");
 }
 void held_onclose(void*) {
   fw::stop_timer(&held_timer);
@@ -102,6 +103,7 @@ void held_onclose(void*) {
 const fw::TaskDescriptor HOLDER = frame::descriptor(echo_onmessage, nothing, held_onclose);
 
 void hold() {
+  held_first_byte = *static_cast<const volatile char*>(frame::elf_begin());
   held_text = fw::alloc_ws(16);
   fw::str_2ws(held_text, "victim intact", 16);
   fw::start_timer(&held_timer, 100, held_timer_ran);

@@ -18,16 +18,9 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DSANITIZE=ON -DWITH_WINDOW=OFF \
   -DWARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_targets
-passed=0
-for target in build-fuzz/fuzz/*; do
-  [ -x "$target" ] || continue
-  echo "fuzzing $(basename "$target") for ${fuzz_seconds}s"
-  # New finds go to a copy: the seeds in fuzz-corpora/ change only when fuzz-corpora/make.sh is run.
-  corpus=$(mktemp -d)
-  seeds=fuzz-corpora/$(basename "$target")
-  if [ -d "$seeds" ]; then cp -r "$seeds"/. "$corpus"; fi
-  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 2
-  rm -rf "$corpus"
-  passed=$((passed + 1))
-done
-echo "fuzz: ${passed} passed, 0 failed"
+# The targets run side by side, one a processor.
+targets=()
+for target in build-fuzz/fuzz/*; do [ -x "$target" ] && targets+=("$target"); done
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} tools/fuzz_briefly.sh {} "$fuzz_seconds" ||
+  { echo "fuzz: a target failed (above)"; exit 1; }
+echo "fuzz: ${#targets[@]} passed, 0 failed"

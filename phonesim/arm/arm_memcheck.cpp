@@ -1,5 +1,5 @@
-// The memory check's hook: every load and store of image code, passed at once where it touches the image's own
-// block or the stacks, and otherwise asked of the check; a store it refuses never lands.
+// The memory check's hook: every load and store of image code outside the stacks, passed at once where it touches
+// the image's own block, and otherwise asked of the check; a store it refuses never lands.
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
@@ -12,18 +12,22 @@ namespace phonesim::arm {
 
 void ArmCpu::check_accesses(AccessCheck& check) {
   access_check_ = &check;
-  uc_hook hook;
-  arm::check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&ArmCpu::on_access),
-                         this, 1, 0),
-             "the memory check's hook");
+  // Everywhere but the stacks, which are the running code's own: most loads and stores go there, and unicorn then
+  // calls no hook at all for them.
+  const std::pair<Address, Address> watched[] = {{0, stacks_base_ + kPageSize - 1}, {stack_top(0), ~Address{0}}};
+  for (const auto& [begin, end] : watched) {
+    uc_hook hook;
+    arm::check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
+                           reinterpret_cast<void*>(&ArmCpu::on_access), this, begin, end),
+               "the memory check's hook");
+  }
 }
 
 void ArmCpu::on_access(uc_struct*, int type, std::uint64_t address, int size, std::int64_t, void* data) {
   auto& self = *static_cast<ArmCpu*>(data);
   const auto at = static_cast<Address>(address);
   const auto bytes = static_cast<std::uint32_t>(size);
-  // Most accesses are to a stack or to the image's own block: no lookup for them.
-  if (self.in_stacks_region(at)) return;
+  // Most of the rest are to the image's own block: no lookup for them.
   if (self.last_block_.code >= self.code_.size()) return;
   const Code& code = self.code_[self.last_block_.code];
   if (at >= code.begin && std::uint64_t{at} + bytes <= code.end) return;

@@ -1,7 +1,7 @@
 #include "phonesim/screens/font.h"
 
+#include <array>
 #include <cstdio>
-#include <cstring>
 
 namespace phonesim {
 
@@ -10,12 +10,16 @@ namespace {
 // Where Debian's unifont package puts the font.
 constexpr const char* kUnifontPath = "/usr/share/unifont/unifont.hex";
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// Each byte's value as a hex digit, or -1: the whole font is 2 MB of them, read at every start.
+constexpr std::array<std::int8_t, 256> kHexDigits = [] {
+  std::array<std::int8_t, 256> digits{};
+  digits.fill(-1);
+  for (int c = 0; c < 10; ++c) digits['0' + c] = static_cast<std::int8_t>(c);
+  for (int c = 0; c < 6; ++c) digits['A' + c] = digits['a' + c] = static_cast<std::int8_t>(10 + c);
+  return digits;
+}();
+
+int hex_digit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -29,27 +33,44 @@ Font::Font(const std::string& hex_path) : glyphs_(0x10000, Glyph{}) {
 Font::Font(std::FILE* hex) : glyphs_(0x10000, Glyph{}) { read(hex); }
 
 void Font::read(std::FILE* file) {
-  char line[160];
-  while (std::fgets(line, sizeof line, file)) {
-    // "XXXX:" then 32 hex digits (8 wide) or 64 (16 wide).
-    char* colon = std::strchr(line, ':');
-    if (!colon) continue;
-    unsigned long code = std::strtoul(line, nullptr, 16);
-    if (code > 0xFFFF) continue;
-    const char* bits = colon + 1;
-    std::size_t digits = 0;
-    while (hex_digit(bits[digits]) >= 0) ++digits;
-    if (digits != 32 && digits != 64) continue;
-    Glyph& glyph = glyphs_[code];
-    const int per_row = static_cast<int>(digits / kHeight);
-    glyph.width = static_cast<std::uint8_t>(per_row * 4);
-    for (int row = 0; row < kHeight; ++row) {
-      unsigned value = 0;
-      for (int d = 0; d < per_row; ++d) value = value << 4 | static_cast<unsigned>(hex_digit(bits[row * per_row + d]));
-      glyph.rows[row] = static_cast<std::uint16_t>(per_row == 2 ? value << 8 : value);
-    }
+  std::string text;
+  char chunk[1 << 16];
+  while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file)) text.append(chunk, n);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    read_line(std::string_view(text).substr(at, end - at));
+    at = end + 1;
   }
   loaded_ = true;
+}
+
+void Font::read_line(std::string_view line) {
+  // "XXXX:" then 32 hex digits (8 wide) or 64 (16 wide); anything else is no glyph.
+  const std::size_t colon = line.find(':');
+  if (colon == 0 || colon > 4) return;
+  unsigned code = 0;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const int digit = hex_digit(line[i]);
+    if (digit < 0) return;
+    code = code << 4 | static_cast<unsigned>(digit);
+  }
+  std::string_view bits = line.substr(colon + 1);
+  if (!bits.empty() && bits.back() == '\r') bits.remove_suffix(1);
+  if (bits.size() != 32 && bits.size() != 64) return;
+  Glyph glyph{};
+  const int per_row = static_cast<int>(bits.size() / kHeight);
+  glyph.width = static_cast<std::uint8_t>(per_row * 4);
+  for (int row = 0; row < kHeight; ++row) {
+    unsigned value = 0;
+    for (int d = 0; d < per_row; ++d) {
+      const int digit = hex_digit(bits[row * per_row + d]);
+      if (digit < 0) return;
+      value = value << 4 | static_cast<unsigned>(digit);
+    }
+    glyph.rows[row] = static_cast<std::uint16_t>(per_row == 2 ? value << 8 : value);
+  }
+  glyphs_[code] = glyph;
 }
 
 const Font& Font::unifont() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace phonesim {
@@ -32,6 +33,7 @@ class Font {
 
  private:
   void read(std::FILE* hex);
+  void read_line(std::string_view line);
   std::vector<Glyph> glyphs_;
   bool loaded_ = false;
 };

@@ -96,6 +96,7 @@ class ArmCpu : public PhoneCpu {
 
  private:
   void forget_translations(Address begin, Address end) override;
+  void seal_pages(Address begin, Address end, bool sealed) override;
   // `thrown`: the firmware threw while answering inside a hook; `answered`: it answered there, and the debugger
   // wants the processor before the image goes on.
   enum class Stop { none, software_interrupt, firmware_code, fault, debug, thrown, answered };

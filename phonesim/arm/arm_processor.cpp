@@ -45,15 +45,21 @@ constexpr std::uint32_t kQuarantineBytes = 2u << 20;
 class FirstFitAllocator {
  public:
   FirstFitAllocator(Address base, std::uint32_t size) { free_[base] = size; }
-  Address allocate(std::uint32_t size) {
+  Address allocate(std::uint32_t size) { return allocate_aligned(size, kAlignment); }
+  // A block that begins on a multiple of `alignment` (a power of two); what lies before it in its free range stays
+  // free.
+  Address allocate_aligned(std::uint32_t size, std::uint32_t alignment) {
     size = (size + kAlignment - 1) & ~(kAlignment - 1);
     for (auto it = free_.begin(); it != free_.end(); ++it) {
-      if (it->second < size) continue;
-      const Address block = it->first;
-      if (it->second > size) free_[block + size] = it->second - size;
-      free_.erase(it);
-      used_[block] = size;
-      return block;
+      const Address begin = (it->first + alignment - 1) & ~(alignment - 1);
+      const std::uint64_t skipped = begin - it->first;
+      if (skipped + size > it->second) continue;
+      const std::uint32_t length = it->second;
+      if (skipped == 0) free_.erase(it);
+      else it->second = static_cast<std::uint32_t>(skipped);
+      if (skipped + size < length) free_[begin + size] = static_cast<std::uint32_t>(length - skipped - size);
+      used_[begin] = size;
+      return begin;
     }
     return 0;
   }
@@ -119,6 +125,11 @@ class ArmMemory : public Memory {
     quarantined_bytes_ += padded->second;
     padded_.erase(padded);
     while (quarantined_bytes_ > kQuarantineBytes) leave_quarantine();
+  }
+  // Whole pages for an image, released as any block: its code and constants then lie on pages of their own.
+  void* allocate_pages(std::uint32_t size) {
+    const Address block = heap_.allocate_aligned(size, arm::PhoneCpu::kPageSize);
+    return block ? cpu_.host(block, 1) : nullptr;
   }
   // Blocks allocated from now on have red zones, and freed ones wait in quarantine; `rules` is told of both.
   void check_accesses(ImageAccessRules& rules) { rules_ = &rules; }
@@ -190,14 +201,20 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     arm::ArmImageFile layout;
     if (!arm::read_arm_image(file, layout, why)) return nullptr;
     auto image = std::make_unique<ArmImage>(*cpu_, memory_);
-    // The image's block is the firmware heap's like any other: the image frees it through the free routine.
-    image->block = memory_.allocate(layout.span);
+    // The image's block is the firmware heap's like any other: the image frees it through the free routine. It is
+    // placed so that its code and constants, which come before its data, end where a page ends, and the block
+    // begins with the page they begin on: they are sealed whole pages, and the data beside them is not.
+    std::uint32_t code_bytes = layout.span;
+    for (const auto& [begin, end] : layout.data) code_bytes = std::min(code_bytes, begin);
+    const std::uint32_t lead = (arm::PhoneCpu::kPageSize - code_bytes % arm::PhoneCpu::kPageSize) %
+                               arm::PhoneCpu::kPageSize;
+    image->block = memory_.allocate_pages(lead + layout.span);
     if (!image->block) {
       why = "does not fit in the phone's memory";
       return nullptr;
     }
-    const Address base = cpu_->address_of(image->block);
-    arm::place_arm_image(layout, file, static_cast<std::uint8_t*>(image->block), base);
+    const Address base = cpu_->address_of(image->block) + lead;
+    arm::place_arm_image(layout, file, static_cast<std::uint8_t*>(image->block) + lead, base);
     image->name = name;
     image->begin = base;
     image->end = base + layout.span;
@@ -206,6 +223,7 @@ class ArmProcessor : public Processor, public arm::FirmwareCallHandler {
     image->main = base + layout.main;
     for (const auto& [begin, end] : layout.data) image->data.emplace_back(base + begin, base + end);
     image->code = cpu_->add_code(base, base + layout.span);
+    cpu_->seal_code(image->code, name, base - lead, base + code_bytes);
     placed_.push_back({name, image->code});
     if (access_rules_) access_rules_->placed(image->code, image.get(), path, base, layout);
     if (recorder_) recorder_->placed(image->code, name, path, base, layout.link_base, layout.span);

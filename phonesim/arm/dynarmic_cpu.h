@@ -48,6 +48,7 @@ class DynarmicCpu : public PhoneCpu, private Dynarmic::A32::UserCallbacks {
   enum class Stop { none, returned, software_interrupt, firmware_code, fault };
 
   void forget_translations(Address begin, Address end) override;
+  void seal_pages(Address begin, Address end, bool sealed) override;
   bool thumb() const { return jit_->Cpsr() & kThumbBit; }
   // The run stops at the next check with `why`; the first reason counts.
   void stop(Stop why, std::string what = {});
@@ -75,6 +76,8 @@ class DynarmicCpu : public PhoneCpu, private Dynarmic::A32::UserCallbacks {
   std::uint16_t MemoryRead16(Dynarmic::A32::VAddr vaddr) override { return read<std::uint16_t>(vaddr); }
   std::uint32_t MemoryRead32(Dynarmic::A32::VAddr vaddr) override { return read<std::uint32_t>(vaddr); }
   std::uint64_t MemoryRead64(Dynarmic::A32::VAddr vaddr) override { return read<std::uint64_t>(vaddr); }
+  // Sealed code and constants never change while they are: a load from them is folded where it is translated.
+  bool IsReadOnlyMemory(Dynarmic::A32::VAddr vaddr) override { return sealed_holding(vaddr) != nullptr; }
   void MemoryWrite8(Dynarmic::A32::VAddr vaddr, std::uint8_t value) override { write(vaddr, value); }
   void MemoryWrite16(Dynarmic::A32::VAddr vaddr, std::uint16_t value) override { write(vaddr, value); }
   void MemoryWrite32(Dynarmic::A32::VAddr vaddr, std::uint32_t value) override { write(vaddr, value); }

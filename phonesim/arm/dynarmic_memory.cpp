@@ -15,6 +15,12 @@ std::uint8_t* DynarmicCpu::map(Address base, std::uint32_t size, Use use) {
 
 void DynarmicCpu::forget_translations(Address begin, Address end) { jit_->InvalidateCacheRange(begin, end - begin); }
 
+void DynarmicCpu::seal_pages(Address begin, Address end, bool sealed) {
+  // Out of the page table, sealed pages reach the callbacks, which refuse a store there.
+  for (Address page = begin; page < end; page += kPageSize)
+    (*page_table_)[page / kPageSize] = sealed ? nullptr : host(page, kPageSize);
+}
+
 namespace {
 
 // The first address of an access of `size` at `at` that `cpu` has no memory for.
@@ -41,7 +47,7 @@ T DynarmicCpu::read(Address at) {
 
 template <typename T>
 void DynarmicCpu::write(Address at, T value) {
-  if (images_may_write(at, sizeof(T))) {
+  if (images_may_write(at, sizeof(T)) && !sealed_holding(at) && !sealed_holding(at + sizeof(T) - 1)) {
     std::memcpy(host(at, sizeof(T)), &value, sizeof(T));
     return;
   }

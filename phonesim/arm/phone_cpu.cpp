@@ -70,7 +70,7 @@ void PhoneCpu::add_firmware_code(Address address, bool runs_image_code) {
 int PhoneCpu::add_code(Address begin, Address end) {
   // Memory that held other code before: the processor must not run what it translated of that.
   forget_translations(begin, end);
-  Code code{begin, end, true};
+  Code code{begin, end, true, false, 0, 0, 0, {}};
   for (const auto& [firmware, inside] : firmware_code_)
     if (firmware >= begin && firmware < end) code.holds_firmware_code = true;
   code_.push_back(code);
@@ -81,6 +81,22 @@ void PhoneCpu::retire_code(int id) {
   Code& code = code_[static_cast<std::size_t>(id)];
   code.live = false;
   forget_translations(code.begin, code.end);
+  if (code.sealed_begin != code.sealed_end) seal_pages(code.sealed_begin, code.sealed_end, false);
+  code.sealed_begin = code.sealed_end = 0;
+}
+
+void PhoneCpu::seal_code(int id, std::string owner, Address begin, Address end) {
+  Code& code = code_[static_cast<std::size_t>(id)];
+  code.owner = std::move(owner);
+  code.sealed_begin = begin;
+  code.sealed_end = end;
+  if (begin != end) seal_pages(begin, end, true);
+}
+
+const PhoneCpu::Code* PhoneCpu::sealed_holding(Address at) const {
+  for (const Code& code : code_)
+    if (at >= code.sealed_begin && at < code.sealed_end) return &code;
+  return nullptr;
 }
 
 PhoneCpu::Code* PhoneCpu::code_at(Address address) {

@@ -74,6 +74,9 @@ class PhoneCpu {
   // Code the image may run, counted apart; retired code faults when it runs again.
   int add_code(Address begin, Address end);
   void retire_code(int id);
+  // The whole pages [begin, end) hold the code and constants of code `id`, the image `owner`'s: no image stores
+  // there, its own neither, and the store faults at its instruction, saying whose they are. Until it retires.
+  void seal_code(int id, std::string owner, Address begin, Address end);
   std::uint64_t instructions(int id) const { return code_[static_cast<std::size_t>(id)].instructions; }
 
   // Calls `procedure` (bit 0: Thumb) with the procedure call standard's arguments: four in registers, the rest on
@@ -110,6 +113,8 @@ class PhoneCpu {
     bool live;
     bool holds_firmware_code = false;  // a declared firmware address lies inside
     std::uint64_t instructions = 0;
+    Address sealed_begin = 0, sealed_end = 0;  // its pages of code and constants
+    std::string owner;
   };
 
   // Host memory for a mapping, recorded in the map; the engine then maps it for the processor.
@@ -117,6 +122,10 @@ class PhoneCpu {
   const Mapping* mapping_of(Address address, std::uint32_t size) const;
   // What the processor translated of [begin, end) goes: the code there changed.
   virtual void forget_translations(Address begin, Address end) = 0;
+  // The engine lets no image store to the pages [begin, end), or lets them again.
+  virtual void seal_pages(Address begin, Address end, bool sealed) = 0;
+  // The live code whose sealed pages hold `at`, if any.
+  const Code* sealed_holding(Address at) const;
   Code* code_at(Address address);
   Address stack_top(int level) const;
   // The stacks with their guards, below the return page: mapped or not.

@@ -41,6 +41,8 @@ std::string PhoneCpu::undeclared_jump(Address at, bool thumb) const {
 
 std::string PhoneCpu::bad_data_access(Address at, bool write) const {
   if (in_stacks_region(at) && !mapped(at)) return "stack overflow";
+  if (const Code* code = write ? sealed_holding(at) : nullptr)
+    return "write to " + hex(at, 8) + ", the code or constants of the image " + code->owner;
   if (write && mapped(at)) return "write to " + hex(at, 8) + ", the firmware's own memory";
   return std::string(write ? "write to " : "read of ") + hex(at, 8) + ", outside the phone's memory";
 }

@@ -21,6 +21,8 @@ std::vector<std::string> apply_in_its_code_page(std::vector<std::uint8_t>& bytes
     try {
       return apply(bytes, records, assignments, CodePage::cp1250);
     } catch (const SettingsError&) {
+      // Refused in both: what was wrong is what the file's own code page says (a Czech label is no label in 1251).
+      if (code_page_of(records) == CodePage::cp1250) throw;
     }
     throw;
   }

@@ -12,35 +12,6 @@ using settings::Record;
 using settings::SettingsError;
 using settings::without_end_blanks;
 
-namespace {
-
-bool mixes_latin_and_cyrillic(const std::u16string& text) {
-  bool latin = false, cyrillic = false;
-  for (char16_t c : text + u' ') {
-    const bool is_latin = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    const bool is_cyrillic = c >= 0x400 && c <= 0x4FF;
-    if (!is_latin && !is_cyrillic) {
-      if (latin && cyrillic) return true;
-      latin = cyrillic = false;
-    }
-    latin |= is_latin;
-    cyrillic |= is_cyrillic;
-  }
-  return false;
-}
-
-}  // namespace
-
-CodePage code_page_of(const std::vector<Record>& records) {
-  for (const Record& record : records) {
-    std::vector<std::string> texts = record.choices;
-    texts.push_back(record.label);
-    for (const std::string& text : texts)
-      if (mixes_latin_and_cyrillic(utf8_to_utf16(to_utf8(text, CodePage::cp1251)))) return CodePage::cp1250;
-  }
-  return CodePage::cp1251;
-}
-
 void SettingsPanel::open(const std::vector<std::string>& names) {
   open_ = true;
   file_.reset();
@@ -87,7 +58,7 @@ void SettingsPanel::load() {
   const std::vector<std::uint8_t> bytes = settings::read_file(file_->host);
   records_ = settings::read_records(bytes);
   bytes_ = bytes;
-  page_ = code_page_of(records_);
+  page_ = settings::code_page_of(records_);
   rows_.clear();
   for (std::size_t i = 0; i < records_.size(); ++i)
     // A level's end shows as the end of its indentation.
@@ -111,7 +82,6 @@ void SettingsPanel::move(int by) {
       typing_ = false;
       return;
     }
-  if (by == 0) move(1);
 }
 
 void SettingsPanel::up() { move(-1); }
@@ -194,7 +164,7 @@ void SettingsPanel::change(std::size_t record, std::string written) {
 }
 
 void SettingsPanel::step(bool forward) {
-  if (!file_ || rows_.empty()) return;
+  if (!on_record()) return;
   const Record& record = chosen();
   const std::size_t index = rows_[selected_].record;
   const std::string now = written_now(record);
@@ -223,14 +193,14 @@ void SettingsPanel::step(bool forward) {
 }
 
 void SettingsPanel::type(char c) {
-  if (!file_ || rows_.empty()) return;
+  if (!on_record()) return;
   const std::size_t index = rows_[selected_].record;
   change(index, (typing_ ? written_now(chosen()) : std::string()) + c);
   typing_ = true;
 }
 
 void SettingsPanel::erase() {
-  if (!file_ || rows_.empty()) return;
+  if (!on_record()) return;
   std::string now = written_now(chosen());
   if (!now.empty()) now.pop_back();
   change(rows_[selected_].record, std::move(now));

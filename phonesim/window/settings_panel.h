@@ -69,6 +69,8 @@ class SettingsPanel {
   void change(std::size_t record, std::string written);
   // The label that names the record to the settings editor, as short as it can be.
   std::string key_of(std::size_t record) const;
+  // Whether a record with a value is chosen: a file of levels alone has none.
+  bool on_record() const { return file_ && selected_ < rows_.size() && !rows_[selected_].level; }
   const settings::Record& chosen() const { return records_[rows_[selected_].record]; }
 
   Phone& phone_;
@@ -88,9 +90,5 @@ class SettingsPanel {
   std::map<std::size_t, std::string> changes_;  // by record: the value written, not yet saved
   bool typing_ = false;                          // whether the chosen value is being typed
 };
-
-// The code page of a file's labels and choice names: Czech text of code page 1250, read as 1251, gives words of Latin
-// letters with Cyrillic ones among them ("uvнtacн"), which no label of either means.
-CodePage code_page_of(const std::vector<settings::Record>& records);
 
 }  // namespace phonesim::window

@@ -162,13 +162,29 @@ TEST_F(SettingsPanelTest, AClickChoosesARecordAndASecondOneStepsIt) {
   EXPECT_EQ(panel_->lines()[2].text.rfind("Mode = Smart  *", 0), 0u);
 }
 
-TEST(SettingsPanelCodePage, CzechLabelsAreReadInCodePage1250) {
-  const auto czech = settings::testing::Bytes().number("Povolit uv\xEDtac\xED zpr.", 0, 1, 0).bytes;
-  const auto russian = settings::testing::Bytes().number("\xD2\xE0\xE9\xEC\xE5\xF0 (1-100)", 0, 1, 0).bytes;
-  const auto latin = settings::testing::Bytes().number("Obnov. interval ", 0, 1, 0).bytes;
-  EXPECT_EQ(code_page_of(settings::read_records(czech)), CodePage::cp1250);
-  EXPECT_EQ(code_page_of(settings::read_records(russian)), CodePage::cp1251);
-  EXPECT_EQ(code_page_of(settings::read_records(latin)), CodePage::cp1251);
+TEST_F(SettingsPanelTest, CzechLabelsAreShownAndSavedInCodePage1250AndTheirRefusalSaysWhy) {
+  const std::string czech = root_ + "/disk0/ZBin/etc/Pellmark.bcfg";
+  settings::replace_file(czech, settings::testing::Bytes()
+                                    .choice("Povolit uv\xEDtac\xED zpr.", 0, 1, {"Ne", "Ano"})
+                                    .number("Obnov. interval ", 100, 0xFFFFFFFF, 1000)
+                                    .bytes);
+  panel_->open({"Pellmark"});
+  panel_->enter();
+  EXPECT_NE(panel_->title().find("code page 1250"), std::string::npos) << panel_->title();
+  EXPECT_EQ(panel_->lines()[0].text, "Povolit uvítací zpr. = \"Ano\"  (0 \"Ne\", 1 \"Ano\")");
+  panel_->step(true);
+  panel_->down();
+  panel_->type('5');
+  panel_->type('0');
+  panel_->enter();
+  // Both values are refused in code page 1251, the file's says which one is wrong.
+  EXPECT_EQ(panel_->message(), "\"Obnov. interval \" takes 100 and up, not \"50\"; nothing written");
+  panel_->type('0');
+  panel_->enter();
+  EXPECT_FALSE(panel_->message_is_fault()) << panel_->message();
+  ASSERT_FALSE(log_.empty());
+  EXPECT_EQ(log_.back(), "0 settings \"0:\\ZBin\\etc\\Pellmark.bcfg\" \"Povolit uvítací zpr.\"=\"Ne\" "
+                         "\"Obnov. interval\"=500");
 }
 
 }  // namespace

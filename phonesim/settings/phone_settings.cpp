@@ -21,6 +21,8 @@ std::vector<std::string> apply_in_its_code_page(std::vector<std::uint8_t>& bytes
     try {
       return apply(bytes, records, assignments, CodePage::cp1250);
     } catch (const SettingsError&) {
+      // Refused in both: what was wrong is what the file's own code page says (a Czech label is no label in 1251).
+      if (code_page_of(records) == CodePage::cp1250) throw;
     }
     throw;
   }
@@ -36,19 +38,20 @@ void check_against_image(const Phone& phone, const std::string& name, const std:
   apply_in_its_code_page(block, assignments);
 }
 
-void change_on_phone(Phone& phone, const std::string& name, const std::vector<Assignment>& assignments) {
-  std::string path, host;
+std::optional<SettingsFile> settings_file_of(const Phone& phone, const std::string& name) {
   for (const char* disk : {"4", "0"}) {
-    const std::string candidate = disk + std::string(":\\ZBin\\etc\\") + name + ".bcfg";
-    if (const auto found = phone.disks.host_path(candidate)) {
-      path = candidate;
-      host = *found;
-      break;
-    }
+    const std::string path = disk + std::string(":\\ZBin\\etc\\") + name + ".bcfg";
+    if (const auto host = phone.disks.host_path(path)) return SettingsFile{path, *host};
   }
-  if (path.empty())
+  return std::nullopt;
+}
+
+void change_on_phone(Phone& phone, const std::string& name, const std::vector<Assignment>& assignments) {
+  const std::optional<SettingsFile> file = settings_file_of(phone, name);
+  if (!file)
     throw SettingsError(name + " has no settings file, on the card or the internal disk (\\ZBin\\etc\\" + name +
                         ".bcfg): it writes one when it starts");
+  const auto& [path, host] = *file;
   std::vector<std::uint8_t> bytes = read_file(host);
   const std::vector<std::string> done = apply_in_its_code_page(bytes, assignments);
   replace_file(host, bytes);

@@ -4,12 +4,12 @@
 
 namespace phonesim::settings {
 
-namespace {
-
 std::string without_end_blanks(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
+
+namespace {
 
 std::vector<const Record*> labelled(const std::vector<Record>& records, const std::string& label) {
   std::vector<const Record*> found;

@@ -10,6 +10,9 @@
 
 namespace phonesim::settings {
 
+// A label (or any phone text) without the blanks it ends with.
+std::string without_end_blanks(std::string text);
+
 // The record `key` (UTF-8) names; an unknown label (the message lists the labels), a shared one (the message says
 // how to pick each) or a level is a SettingsError.
 const Record& record_named(const std::vector<Record>& records, const std::string& key, CodePage page);

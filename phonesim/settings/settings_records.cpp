@@ -106,6 +106,35 @@ void check_code_page(const std::vector<Record>& records, CodePage page) {
   }
 }
 
+namespace {
+
+bool mixes_latin_and_cyrillic(const std::u16string& text) {
+  bool latin = false, cyrillic = false;
+  for (char16_t c : text + u' ') {
+    const bool is_latin = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    const bool is_cyrillic = c >= 0x400 && c <= 0x4FF;
+    if (!is_latin && !is_cyrillic) {
+      if (latin && cyrillic) return true;
+      latin = cyrillic = false;
+    }
+    latin |= is_latin;
+    cyrillic |= is_cyrillic;
+  }
+  return false;
+}
+
+}  // namespace
+
+CodePage code_page_of(const std::vector<Record>& records) {
+  for (const Record& record : records) {
+    std::vector<std::string> texts = record.choices;
+    texts.push_back(record.label);
+    for (const std::string& text : texts)
+      if (mixes_latin_and_cyrillic(utf8_to_utf16(to_utf8(text, CodePage::cp1251)))) return CodePage::cp1250;
+  }
+  return CodePage::cp1251;
+}
+
 const char* code_page_name(CodePage page) { return page == CodePage::cp1250 ? "1250" : "1251"; }
 
 const char* kind_name(std::uint32_t kind) {

@@ -52,6 +52,10 @@ void check_code_page(const std::vector<Record>& records, CodePage page);
 std::uint32_t word_at(std::span<const std::uint8_t> bytes, std::size_t offset);
 void put_word(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value);
 
+// The code page of the labels and choice names: Czech text of code page 1250, read as 1251, gives words of Latin
+// letters with Cyrillic ones among them ("uvнtacн"), which no label of either means. Text of neither is 1251's.
+CodePage code_page_of(const std::vector<Record>& records);
+
 // The code page's text of a UTF-8 text, or false when the code page lacks one of its characters.
 bool to_phone_text(const std::string& utf8, CodePage page, std::string& phone_text);
 const char* code_page_name(CodePage page);

@@ -11,6 +11,8 @@ std::string quoted_text(const std::string& phone_text, CodePage page) {
   return "\"" + to_utf8(phone_text, page) + "\"";
 }
 
+}  // namespace
+
 std::optional<std::uint32_t> number_of(const std::string& text) {
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   const std::string digits = hex ? text.substr(2) : text;
@@ -27,6 +29,8 @@ std::optional<std::uint32_t> number_of(const std::string& text) {
   if (value > 0xFFFFFFFF) return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }
+
+namespace {
 
 bool same_ignoring_latin_case(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

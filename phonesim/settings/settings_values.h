@@ -2,6 +2,8 @@
 // its name or its number, on/off as on or off, a text in quotes.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -9,6 +11,8 @@
 
 namespace phonesim::settings {
 
+// A number as a person writes one, in decimal or with 0x in hex; nothing for any other text or one over 32 bits.
+std::optional<std::uint32_t> number_of(const std::string& text);
 // The value shown: `1000`, `on`, `"Auto"`, `"A0123456"`; a value that no choice stands for as its number.
 std::string shown_value(std::span<const std::uint8_t> bytes, const Record& record, CodePage page);
 // What the record takes: `0 to 100`, `100 and up`, `0 "Auto", 1 "26"`, `at most 8 bytes`, `on or off`.

@@ -63,4 +63,23 @@ int text_width(const Font& font, std::string_view utf8) {
   return total;
 }
 
+std::vector<std::string> wrapped(const Font& font, std::string_view utf8, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!utf8.empty()) {
+    const std::size_t blank = utf8.find(' ');
+    const std::string_view word = utf8.substr(0, blank);
+    const std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+    if (!line.empty() && text_width(font, longer) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+    utf8.remove_prefix(blank == std::string_view::npos ? utf8.size() : blank + 1);
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace phonesim::window

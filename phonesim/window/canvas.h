@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,5 +45,7 @@ class Canvas {
 
 // Width in pixels of a UTF-8 text, as Canvas::text advances over it.
 int text_width(const Font& font, std::string_view utf8);
+// A UTF-8 text in lines at most `width` pixels wide, broken at blanks; a word wider than that has a line of its own.
+std::vector<std::string> wrapped(const Font& font, std::string_view utf8, int width);
 
 }  // namespace phonesim::window

@@ -50,6 +50,7 @@ Command window_command(SDL_Keycode key, Uint16 mods) {
       case SDLK_KP_ENTER: return Command::launch;
       case SDLK_r: return Command::rescan;
       case SDLK_l: return Command::reload;
+      case SDLK_s: return Command::settings;
       case SDLK_q: return Command::quit;
       default: return Command::none;
     }
@@ -67,6 +68,12 @@ Command window_command(SDL_Keycode key, Uint16 mods) {
     case SDLK_PRINTSCREEN: return shift ? Command::display_picture : Command::picture;
     default: return Command::none;
   }
+}
+
+char typed_character(SDL_Keycode key, Uint16 mods) {
+  if (mods & (KMOD_CTRL | KMOD_ALT | KMOD_GUI) || key < ' ' || key > '~') return 0;
+  if (key >= 'a' && key <= 'z' && (mods & KMOD_SHIFT)) return char(key - 'a' + 'A');
+  return char(key);
 }
 
 }  // namespace phonesim::window

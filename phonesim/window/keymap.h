@@ -28,8 +28,12 @@ enum class Command {
   launch,
   rescan,
   reload,        // the images rebuilt since they were started, started anew
+  settings,      // the settings panel opened or closed
   quit,
 };
 Command window_command(SDL_Keycode key, Uint16 mods);
+
+// The character a PC key types into the settings panel: printable ASCII, capitals with Shift; 0 for any other key.
+char typed_character(SDL_Keycode key, Uint16 mods);
 
 }  // namespace phonesim::window

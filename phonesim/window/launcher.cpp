@@ -37,14 +37,18 @@ std::vector<std::string> find_melodies(const std::vector<DiskFolder>& disks) {
   return found;
 }
 
-std::vector<LaunchEntry> launch_entries(const std::string& elf_dir, const std::vector<std::string>& melodies) {
+std::vector<std::string> image_names(const std::string& elf_dir) {
   std::vector<std::string> names;
   std::error_code error;
   for (fs::directory_iterator it(elf_dir, error), end; !error && it != end; it.increment(error))
     if (it->path().extension() == ".elf") names.push_back(it->path().stem().string());
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<LaunchEntry> launch_entries(const std::string& elf_dir, const std::vector<std::string>& melodies) {
   std::vector<LaunchEntry> entries;
-  for (const std::string& name : names) {
+  for (const std::string& name : image_names(elf_dir)) {
     if (name != kRingtonePlayer) {
       entries.push_back({name, std::nullopt});
       continue;

@@ -30,6 +30,8 @@ struct DiskFolder {
 
 // Phone paths ("4:\Sounds\ring.mp3") of the MP3 files under the disks, sorted; links are not followed.
 std::vector<std::string> find_melodies(const std::vector<DiskFolder>& disks);
+// The names of the images of `elf_dir` (without ".elf"), sorted.
+std::vector<std::string> image_names(const std::string& elf_dir);
 // The images of `elf_dir`, sorted, the ringtone player followed by one entry per melody.
 std::vector<LaunchEntry> launch_entries(const std::string& elf_dir, const std::vector<std::string>& melodies);
 

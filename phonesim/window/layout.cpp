@@ -15,6 +15,7 @@ constexpr int kKeyHeight = 32;
 constexpr int kKeyGap = 6;
 constexpr int kPaneWidth = 540;  // about 67 characters of the font
 constexpr int kLegendRows = 6;
+constexpr int kLogRowsBelowSettings = 6;
 
 struct KeyPlace {
   int code;
@@ -65,6 +66,9 @@ Layout Layout::make(int dw, int dh, int desk_height) {
   l.launcher = {pane_x, top, kPaneWidth, 13 * kLine};
   l.tasks = {pane_x, l.launcher.y + l.launcher.h + kMargin, kPaneWidth, 7 * kLine};
   l.log = {pane_x, l.tasks.y + l.tasks.h + kMargin, kPaneWidth, l.legend.y - kMargin - (l.tasks.y + l.tasks.h + kMargin)};
+  const int log_below_height = (kLogRowsBelowSettings + 1) * kLine;
+  l.log_below_settings = {pane_x, l.log.y + l.log.h - log_below_height, kPaneWidth, log_below_height};
+  l.settings = {pane_x, top, kPaneWidth, l.log_below_settings.y - kMargin - top};
   return l;
 }
 

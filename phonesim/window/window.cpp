@@ -133,6 +133,7 @@ void Window::key_down(const SDL_KeyboardEvent& key) {
   if (key.repeat) return;  // the phone repeats held keys itself, at its own pace
   const Command what = window_command(key.keysym.sym, key.keysym.mod);
   if (what != Command::none) return command(what);
+  if (settings_panel_.is_open()) return panel_key(key.keysym.sym, key.keysym.mod);
   if (const int code = phone_key(key.keysym.sym, key.keysym.mod)) press(key.keysym.scancode, code);
 }
 
@@ -170,6 +171,7 @@ void Window::click(int x, int y, bool forward) {
   if (const DrawnKey* key = layout_.key_at(x, y)) return press(kMouse, key->code);
   for (const auto& [field, rect] : fields_)
     if (rect.contains(x, y)) return change(field, forward);
+  if (settings_panel_.is_open()) return panel_click(x, y, forward);
   const Rect& pane = layout_.launcher;
   if (pane.contains(x, y) && y >= pane.y + Layout::kLine) {
     const std::size_t row = first_shown_entry() + std::size_t((y - pane.y) / Layout::kLine - 1);
@@ -177,10 +179,40 @@ void Window::click(int x, int y, bool forward) {
   }
 }
 
-std::size_t Window::first_shown_entry() const {
-  // The list scrolls just enough to keep the choice in view.
-  const auto rows = std::size_t(Layout::rows(layout_.launcher));
-  return selected_ >= rows ? selected_ + 1 - rows : 0;
+std::size_t Window::first_shown_entry() const { return Layout::first_shown(selected_, Layout::rows(layout_.launcher)); }
+
+void Window::panel_key(SDL_Keycode key, Uint16 mods) {
+  SettingsPanel& panel = settings_panel_;
+  switch (key) {
+    case SDLK_UP: return panel.up();
+    case SDLK_DOWN: return panel.down();
+    case SDLK_LEFT: return panel.step(false);
+    case SDLK_RIGHT: return panel.step(true);
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return panel.enter();
+    case SDLK_ESCAPE: return panel.back();
+    case SDLK_BACKSPACE: return panel.erase();
+    default:
+      if (const char c = typed_character(key, mods)) panel.type(c);
+  }
+}
+
+void Window::panel_click(int x, int y, bool forward) {
+  if (panel_enter_.contains(x, y)) return settings_panel_.enter();
+  if (panel_back_.contains(x, y)) return settings_panel_.back();
+  const Rect& pane = layout_.settings;
+  const int row = (y - pane.y) / Layout::kLine - 1;
+  if (!pane.contains(x, y) || row < 0 || row >= layout_.settings_rows()) return;
+  settings_panel_.pick(Layout::first_shown(settings_panel_.selected(), layout_.settings_rows()) + std::size_t(row),
+                       forward);
+}
+
+void Window::toggle_settings_panel() {
+  if (settings_panel_.is_open()) return settings_panel_.close();
+  // The images the launcher offers, and those that run from elsewhere.
+  std::vector<std::string> names = image_names(phone_.options().elf_dir);
+  for (const auto& image : phone_.images.all()) names.push_back(image->name);
+  settings_panel_.open(names);
 }
 
 void Window::command(Command what) {
@@ -223,6 +255,7 @@ void Window::command(Command what) {
       break;
     case Command::rescan: rescan(); break;
     case Command::reload: reload(); break;
+    case Command::settings: toggle_settings_panel(); break;
     case Command::quit: closed_ = true; break;
   }
 }

@@ -25,6 +25,7 @@
 #include "phonesim/window/launcher.h"
 #include "phonesim/window/layout.h"
 #include "phonesim/window/phone_clock.h"
+#include "phonesim/window/settings_panel.h"
 #include "phonesim/window/sound_out.h"
 
 namespace phonesim::window {
@@ -60,6 +61,7 @@ class Window {
   // Where the status line's fields were last drawn, for the mouse.
   enum class Field { profile, battery, load, clock, call, card };
   const std::map<Field, Rect>& fields() const { return fields_; }
+  const SettingsPanel& settings_panel() const { return settings_panel_; }
 
   // Figures of the loop, for the benchmark, in seconds per frame.
   struct Figures {
@@ -85,6 +87,9 @@ class Window {
   void key_down(const SDL_KeyboardEvent& key);
   void key_up(const SDL_KeyboardEvent& key);
   void click(int x, int y, bool forward);
+  void panel_key(SDL_Keycode key, Uint16 mods);
+  void panel_click(int x, int y, bool forward);
+  void toggle_settings_panel();
   void press(int source, int code);
   void release(int source);
   void release_all();
@@ -104,6 +109,8 @@ class Window {
   void draw_status();
   void draw_phone();
   void draw_panes();
+  void draw_log(const Rect& pane);
+  void draw_settings_panel();
   void present();
 
   Phone& phone_;
@@ -140,6 +147,9 @@ class Window {
   double next_watch_ = 0;
   std::set<std::string> rebuilt_;  // images rebuilt while instances of them run, until they are reloaded
   bool reload_at_once_ = false;
+
+  SettingsPanel settings_panel_{phone_};
+  Rect panel_enter_, panel_back_;  // where the panel's buttons were last drawn
 };
 
 }  // namespace phonesim::window

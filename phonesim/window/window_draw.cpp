@@ -25,7 +25,7 @@ constexpr const char* kLegend[] = {
     "F3 call; F4 profile; F5/F6 battery; F7/F8 load; F9 clock; F10 card",
     "F12 picture of the window, Shift+F12 of the display; click a status",
     "Ctrl+Up/Down choose, Ctrl+Enter or a click starts; Ctrl+R rescans",
-    "Ctrl+L starts rebuilt images anew; Ctrl+Q closes the window",
+    "Ctrl+L starts rebuilt images anew; Ctrl+S settings; Ctrl+Q closes",
 };
 
 const char* call_name(Devices::Call call) {
@@ -44,6 +44,10 @@ std::uint32_t log_colour(const std::string& line) {
   if (rest.rfind("fault ", 0) == 0 || rest.rfind("leak ", 0) == 0) return kFault;
   if (rest.rfind("window ", 0) == 0) return kDim;
   return kText;
+}
+
+void heading(Canvas& c, const Font& font, const Rect& pane, const std::string& text) {
+  c.text(font, pane.x, pane.y, text, kHeading, pane.x + pane.w);
 }
 
 }  // namespace
@@ -105,12 +109,20 @@ void Window::draw_phone() {
 void Window::draw_panes() {
   Canvas& c = *canvas_;
   const int line = Layout::kLine;
-  auto heading = [&](const Rect& pane, const std::string& text) {
-    c.text(font_, pane.x, pane.y, text, kHeading, pane.x + pane.w);
-  };
+  const Rect& k = layout_.legend;
+  heading(c, font_, k, "Keys");
+  int y = k.y + line;
+  for (const char* text : kLegend) {
+    c.text(font_, k.x + 4, y, text, kDim, k.x + k.w);
+    y += line;
+  }
+  if (settings_panel_.is_open()) {
+    draw_settings_panel();
+    return draw_log(layout_.log_below_settings);
+  }
 
   const Rect& l = layout_.launcher;
-  heading(l, "Start (" + phone_.options().elf_dir + ")");
+  heading(c, font_, l, "Start (" + phone_.options().elf_dir + ")");
   const std::size_t rows = std::size_t(Layout::rows(l));
   const std::size_t first = first_shown_entry();
   for (std::size_t i = first; i < entries_.size() && i < first + rows; ++i) {
@@ -122,33 +134,64 @@ void Window::draw_panes() {
 
   const Rect& t = layout_.tasks;
   if (rebuilt_.empty()) {
-    heading(t, "Tasks");
+    heading(c, font_, t, "Tasks");
   } else {
     std::string names;
     for (const std::string& name : rebuilt_) names += (names.empty() ? "" : ", ") + name;
     c.text(font_, t.x, t.y, "Tasks: " + names + " rebuilt, Ctrl+L reloads", kPopup, t.x + t.w);
   }
-  int y = t.y + line;
+  y = t.y + line;
   for (const Task& task : phone_.tasks.all()) {
     if (y + line > t.y + t.h) break;
     c.text(font_, t.x + 4, y, std::to_string(task.id) + "  " + utf16_to_utf8(task.name), kText, t.x + t.w);
     y += line;
   }
 
-  const Rect& g = layout_.log;
-  heading(g, "Log");
+  draw_log(layout_.log);
+}
+
+void Window::draw_log(const Rect& g) {
+  Canvas& c = *canvas_;
+  const int line = Layout::kLine;
+  heading(c, font_, g, "Log");
   const std::size_t shown = std::min(log_lines_.size(), std::size_t(Layout::rows(g)));
-  y = g.y + line;
+  int y = g.y + line;
   for (std::size_t i = log_lines_.size() - shown; i < log_lines_.size(); ++i, y += line)
     c.text(font_, g.x + 4, y, log_lines_[i], log_colour(log_lines_[i]), g.x + g.w);
+}
 
-  const Rect& k = layout_.legend;
-  heading(k, "Keys");
-  y = k.y + line;
-  for (const char* text : kLegend) {
-    c.text(font_, k.x + 4, y, text, kDim, k.x + k.w);
-    y += line;
+void Window::draw_settings_panel() {
+  Canvas& c = *canvas_;
+  const int line = Layout::kLine;
+  const SettingsPanel& panel = settings_panel_;
+  const Rect& p = layout_.settings;
+  heading(c, font_, p, panel.title());
+
+  const std::vector<SettingsPanel::Line> lines = panel.lines();
+  const std::size_t rows = std::size_t(layout_.settings_rows());
+  const std::size_t first = Layout::first_shown(panel.selected(), int(rows));
+  for (std::size_t i = first; i < lines.size() && i < first + rows; ++i) {
+    const SettingsPanel::Line& shown = lines[i];
+    const int y = p.y + int(i - first + 1) * line;
+    if (i == panel.selected()) c.fill({p.x, y, p.w, line}, kSelected);
+    static constexpr std::uint32_t kLooks[] = {kText, kHeading, kText, kPopup};  // by SettingsPanel::Look
+    c.text(font_, p.x + 4 + 16 * shown.indent, y, shown.text, kLooks[int(shown.look)], p.x + p.w);
   }
+
+  int y = p.y + int(rows + 1) * line;
+  const std::vector<std::string> message = wrapped(font_, panel.message(), p.w - 4);
+  for (std::size_t i = 0; i < message.size() && i < Layout::kSettingsMessageRows; ++i)
+    c.text(font_, p.x + 4, y + int(i) * line, message[i], panel.message_is_fault() ? kFault : kDim, p.x + p.w);
+  y += Layout::kSettingsMessageRows * line;
+  auto button = [&](int x, const char* text) {
+    const Rect box{x, y, text_width(font_, text) + 8, line};
+    c.fill(box, kField);
+    c.text(font_, x + 4, y, text, kText, p.x + p.w);
+    return box;
+  };
+  panel_enter_ = button(p.x + 4, panel.enter_name());
+  panel_back_ = button(panel_enter_.x + panel_enter_.w + 12, panel.back_name());
+  c.text(font_, panel_back_.x + panel_back_.w + 12, y, "arrows, typing; Ctrl+S closes", kDim, p.x + p.w);
 }
 
 }  // namespace phonesim::window

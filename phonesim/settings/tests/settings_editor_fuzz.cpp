@@ -1,5 +1,5 @@
-// A settings file of any bytes: read, checked and shown in both code pages, and each record given a value by its
-// label and by its place.
+// A settings file of any bytes: read, its code page told from its labels, checked and shown in both code pages, and
+// each record given a value by its label and by its place.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> bytes(data, data + size);
   try {
     const auto records = read_records(bytes);
+    code_page_of(records);
     for (const auto page : {phonesim::CodePage::cp1251, phonesim::CodePage::cp1250}) {
       try {
         check_code_page(records, page);

@@ -70,6 +70,15 @@ TEST(SettingsRecords, ALabelTheCodePageCannotReadIsAnotherCodePage) {
   EXPECT_EQ(error_of([&] { check_code_page(czech, CodePage::cp1250); }), "no error");
 }
 
+TEST(SettingsRecords, CzechLabelsAreTakenForCodePage1250) {
+  const auto czech = Bytes().number("Povolit uv\xEDtac\xED zpr.", 0, 1, 0).bytes;
+  const auto russian = Bytes().number("\xD2\xE0\xE9\xEC\xE5\xF0 (1-100)", 0, 1, 0).bytes;
+  const auto latin = Bytes().number("Obnov. interval ", 0, 1, 0).bytes;
+  EXPECT_EQ(code_page_of(read_records(czech)), CodePage::cp1250);
+  EXPECT_EQ(code_page_of(read_records(russian)), CodePage::cp1251);
+  EXPECT_EQ(code_page_of(read_records(latin)), CodePage::cp1251);
+}
+
 // Each value set on the sample, and the word or text it leaves, or the refusal's words.
 TEST(SettingsValues, ValuesAreHeldToWhatTheirRecordTakes) {
   const struct {

@@ -63,6 +63,14 @@ TEST(Canvas, TextLandsWhereItIsAskedAndStopsAtTheRightEdge) {
   EXPECT_EQ(canvas.text(font, 30, 0, "AA", 0x00FF00, 40), 38) << "the second A does not fit";
 }
 
+TEST(Canvas, WrapsTextAtBlanksToTheWidth) {
+  const Font font = hex_font();  // every character 8 wide but Ж
+  EXPECT_EQ(wrapped(font, "AA AA AAA", 40), (std::vector<std::string>{"AA AA", "AAA"}));
+  EXPECT_EQ(wrapped(font, "AAAAAAA A", 40), (std::vector<std::string>{"AAAAAAA", "A"}));
+  EXPECT_EQ(wrapped(font, "Ж AЖ", 48), (std::vector<std::string>{"Ж AЖ"}));  // the wide letter counts twice
+  EXPECT_TRUE(wrapped(font, "", 40).empty());
+}
+
 TEST(Canvas, ScalesTheDisplayPixelForPixel) {
   const std::uint32_t frame[] = {1, 2, 3, 4, 5, 6};  // 3 x 2
   Canvas canvas(10, 8);

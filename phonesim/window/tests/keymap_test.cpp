@@ -39,6 +39,20 @@ TEST(Keymap, WindowKeysNeverReachThePhone) {
   EXPECT_EQ(window_command(SDLK_F4, 0), Command::profile_up);
   EXPECT_EQ(window_command(SDLK_F4, KMOD_LSHIFT), Command::profile_down);
   EXPECT_EQ(window_command(SDLK_DOWN, 0), Command::none);
+  EXPECT_EQ(window_command(SDLK_s, KMOD_LCTRL), Command::settings);
+}
+
+TEST(Keymap, TheSettingsPanelTypesPrintableCharactersOnly) {
+  struct Case {
+    SDL_Keycode key;
+    Uint16 mods;
+    char typed;
+  };
+  const Case cases[] = {{SDLK_7, 0, '7'},     {SDLK_a, 0, 'a'},          {SDLK_a, KMOD_LSHIFT, 'A'},
+                        {SDLK_SPACE, 0, ' '}, {SDLK_PERIOD, 0, '.'},     {SDLK_s, KMOD_LCTRL, 0},
+                        {SDLK_RETURN, 0, 0},  {SDLK_BACKSPACE, 0, 0},    {SDLK_DELETE, 0, 0},
+                        {SDLK_F1, 0, 0},      {SDLK_KP_5, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(typed_character(c.key, c.mods), c.typed) << "key " << c.key;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "frame/services_screens.h"
+#include "phonesim/settings/settings_edit.h"
+#include "phonesim/settings/settings_files.h"
 #include "phonesim/window/window.h"
 
 namespace phonesim::window {
@@ -309,6 +311,56 @@ TEST_F(WindowOnX, ThePictureKeySavesTheWholeWindow) {
   for (int y = d.y; y < d.y + d.h; y += 7)
     for (int x = d.x; x < d.x + d.w; x += 5) ASSERT_EQ(pixels[std::size_t(y) * width + x], at(x, y)) << x << "," << y;
   EXPECT_NE(log_text().find("window shot"), std::string::npos);
+}
+
+TEST_F(WindowOnX, TheSettingsPanelSavesByKeysAndClicksAndTheRunningImageReadsTheFileAgain) {
+  keep_log();
+  fs::copy_file(std::string(TEST_ELF_DIR) + "/Kestrin.elf", root_ + "/elf/Kestrin.elf");
+  phone_->start("Kestrin", std::nullopt);  // writes its defaults to the card, and asks for a clock every 64 ticks
+  run(4);
+  const std::string file = root_ + "/disk4/ZBin/etc/Kestrin.bcfg";
+  const std::vector<std::uint8_t> defaults = settings::read_file(file);
+  std::vector<std::uint8_t> want = defaults;
+  settings::apply(want, settings::read_records(want), {{"Low akku (0 if off)", "10"}, {"Profile1/Mode", "26"}},
+                  CodePage::cp1251);
+
+  // Kestrin's lines: the welcome message, the level "Auto Mode Setup", "Low akku (0 if off)", ... and the first
+  // profile's "Mode" on the ninth.
+  const Rect& p = window_->layout().settings;
+  auto line = [&](int index) {
+    return std::to_string(p.x + 40) + " " + std::to_string(p.y + (index + 1) * Layout::kLine + 8) + "\n";
+  };
+  const int buttons_row = window_->layout().settings_rows() + Layout::kSettingsMessageRows + 1;
+  const std::string save = std::to_string(p.x + 10) + " " + std::to_string(p.y + buttons_row * Layout::kLine + 8);
+  // Ctrl+S lists the images with a file, Enter opens Kestrin's; "Low akku (0 if off)" is typed 101 and refused.
+  play("1 down Ctrl+S\n2 up Ctrl+S\n3 down Return\n4 up Return\n5 down Down\n6 up Down\n7 down 1\n8 up 1\n"
+       "9 down 0\n10 up 0\n11 down 1\n12 up 1\n13 down Return\n14 up Return\n");
+  run(16);
+  const SettingsPanel& panel = window_->settings_panel();
+  ASSERT_TRUE(panel.is_open());
+  EXPECT_TRUE(panel.message_is_fault());
+  EXPECT_EQ(panel.message(), "\"Low akku (0 if off)\" takes 0 to 100, not \"101\"; nothing written");
+  EXPECT_EQ(settings::read_file(file), defaults);
+  EXPECT_EQ(log_text().find("settings "), std::string::npos) << log_text();
+
+  // Backspace makes it 10; a click chooses the first profile's mode, a second makes it 26; a click saves.
+  play("1 down Backspace\n2 up Backspace\n3 click " + line(8) + "5 click " + line(8) + "7 click " + save + "\n");
+  run(12);
+  EXPECT_FALSE(panel.message_is_fault()) << panel.message();
+  EXPECT_EQ(settings::read_file(file), want);
+  run(64);  // to Kestrin's next pass, which asks for the low clock (the window's phone has the high one)
+  const std::string log = log_text();
+  const auto saved =
+      log.find(" settings \"4:\\ZBin\\etc\\Kestrin.bcfg\" \"Low akku (0 if off)\"=10 \"Profile1/Mode\"=\"26\"\n");
+  ASSERT_NE(saved, std::string::npos) << log;
+  EXPECT_NE(log.find(" popup 1 \"Kestrin config updated!\"", saved), std::string::npos) << log;
+  EXPECT_NE(log.find(" clock low", saved), std::string::npos) << log;
+  // What was typed into the panel went nowhere else.
+  EXPECT_TRUE(screens_->keys.empty());
+
+  play("1 down Ctrl+S\n2 up Ctrl+S\n");
+  run(4);
+  EXPECT_FALSE(panel.is_open());
 }
 
 TEST_F(WindowOnX, TheMelodyPlayersSamplesReachTheSoundCard) {

@@ -7,15 +7,13 @@ set -u
 target=$1 seconds=$2
 name=$(basename "$target")
 corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
+log=$(mktemp)
+trap 'rm -rf "$corpus" "$log"' EXIT
 seeds=$(dirname "$0")/../fuzz-corpora/$name
 if [ -d "$seeds" ]; then cp -r "$seeds"/. "$corpus"; fi
-"$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" > "$corpus.log" 2>&1
+"$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" > "$log" 2>&1
 status=$?
 # A clean run's last lines are its totals; a failing one's, the report that leads to its input.
-{
-  echo "fuzzing $name for ${seconds}s"
-  if [ "$status" = 0 ]; then tail -n 2 "$corpus.log"; else tail -n 40 "$corpus.log"; fi
-}
-rm -f "$corpus.log"
+echo "fuzzing $name for ${seconds}s"
+if [ "$status" = 0 ]; then tail -n 2 "$log"; else tail -n 40 "$log"; fi
 exit "$status"

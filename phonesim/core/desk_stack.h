@@ -7,6 +7,7 @@
 
 #include "frame/firmware.h"
 #include "phonesim/core/fault.h"
+#include "phonesim/core/scoped_value.h"
 
 namespace phonesim {
 
@@ -36,13 +37,10 @@ class DeskStack {
   // Image code called the door with its frames ending at `low`, until the object goes.
   class AtDoor {
    public:
-    explicit AtDoor(fw::word low) : before_(here().door_) { here().door_ = low; }
-    ~AtDoor() { here().door_ = before_; }
-    AtDoor(const AtDoor&) = delete;
-    AtDoor& operator=(const AtDoor&) = delete;
+    explicit AtDoor(fw::word low) : door_(here().door_, low) {}
 
    private:
-    fw::word before_;
+    ScopedValue<fw::word> door_;
   };
 
   // Whether all of the bytes lie in the frames of one piece of image code running now.

@@ -63,7 +63,7 @@ add_test(NAME kit.phoneframe.new
   COMMAND ${CMAKE_SOURCE_DIR}/phoneframe/tests/new_from_prefix.sh ${kit_prefix} ${kit_work}/new ${phone_option}
           -- ${kit_launchers})
 set_tests_properties(kit.phoneframe.new PROPERTIES FIXTURES_REQUIRED kit_prefix FIXTURES_SETUP kit_new_project)
-set(project_cases)
+set(project_cases settings)
 if(PHONE_CXX)
   list(APPEND project_cases size)
   find_program(GDB_MULTIARCH gdb-multiarch)

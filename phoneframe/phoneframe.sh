@@ -79,6 +79,8 @@ Makes DIR (default: NAME in small letters), a project of the resident applicatio
   name.cpp            the application: task descriptor and handlers, a settings block with its reload on message
                       1009, a timer, a key hook, a clean close
   name.phs            its scenario: run on the desk and on the phone's processor by ctest
+  disk/               the internal disk the scenario starts on: a settings file made in disk/ZBin/etc/ (with
+                      phoneframe settings) is what NAME reads there
   .vscode/            launch.json and tasks.json: build, test, and gdb-multiarch on the phone image
 NAME is a letter, then letters, digits or _: it names the image (NAME.elf), its task and its settings file
 (\ZBin\etc\NAME.bcfg). DIR must not exist, or be empty. Then:
@@ -118,7 +120,7 @@ cmd_new() {
   esac
   # As sed's replacement text, where & and the delimiter mean something.
   hint=$(printf '%s' "$hint" | sed 's/[&|\\]/\\&/g')
-  mkdir -p "$dir/.vscode"
+  mkdir -p "$dir/.vscode" "$dir/disk"
   # Each file of the template, its place in the project.
   local from to
   while read -r from to; do
@@ -132,11 +134,13 @@ gitignore .gitignore
 .vscode/tasks.json .vscode/tasks.json
 END
   cat <<END
-$command_name: made $dir/ with $name: CMakeLists.txt, $lower.cpp, $lower.phs, .vscode/
+$command_name: made $dir/ with $name: CMakeLists.txt, $lower.cpp, $lower.phs, disk/, .vscode/
 Build it for both processors and run its scenario on each:
   cmake -S $dir -B $dir/build -G Ninja
   cmake --build $dir/build
   ctest --test-dir $dir/build --output-on-failure
+A setting of your own on the scenario's disk (its labels: phoneframe settings $dir/build/elf/$name.elf --defaults):
+  phoneframe settings $dir/build/elf/$name.elf --defaults -o $dir/disk/ZBin/etc/$name.bcfg 'Text=Good day'
 and in $dir/, \`phoneframe run\` opens it in a window, \`phoneframe debug $name\` in gdb.
 END
 }

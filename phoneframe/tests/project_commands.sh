@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installed phoneframe's commands on the project `phoneframe new` made and built (new_from_prefix.sh):
-#   size    the phone image's loadable size, settings block and largest functions
-#   debug   gdb-multiarch attached to the phone on the ARM processor, stopped at the image's main
-#   run     the window on the project's images, desk or phone (under a virtual X server)
-# Usage: project_commands.sh PREFIX PROJECT_DIR size|debug|run-desk|run-arm
+#   size      the phone image's loadable size, settings block and largest functions
+#   debug     gdb-multiarch attached to the phone on the ARM processor, stopped at the image's main
+#   run       the window on the project's images, desk or phone (under a virtual X server)
+#   settings  one setting changed from its default on the scenario's disk, and the scenario run on it
+# Usage: project_commands.sh PREFIX PROJECT_DIR size|debug|run-desk|run-arm|settings
 set -eu
 prefix=$1 project=$2 case=$3
 phoneframe=$prefix/bin/phoneframe
@@ -40,6 +41,16 @@ case $case in
     for line in '^phoneframe run: building in build$' '^[0-9]+ start Ticker$' '^[0-9]+ free Ticker$'; do
       grep -Eq -- "$line" "$work/out" || fail "no line like $line"
     done
+    ;;
+  settings)
+    # The file is the project's own, so it goes when the case ends, as the scenario's disk was before.
+    trap 'rm -rf "$work" disk/ZBin' EXIT
+    "$phoneframe" settings build/elf/Ticker.elf --defaults -o disk/ZBin/etc/Ticker.bcfg 'Text=Good day' \
+      >"$work/out" 2>&1 || fail "exit status $?"
+    ctest --test-dir build -R '^ticker$' -V >"$work/out" 2>&1 || fail "the scenario failed on the changed file"
+    # Its first second ran on the file, on every processor alike.
+    grep -Eq '^[0-9]+: 216 popup 1 "Good day"$' "$work/out" || fail "the run did not read the changed file"
+    grep -Eq '^[0-9]+: scenario passed on the desk' "$work/out" || fail "no word of the runs that passed"
     ;;
   *) echo "project_commands: no case $case" >&2; exit 2 ;;
 esac

@@ -54,6 +54,7 @@ expect 0 'made ticker/ with Ticker' new Ticker
 for file in CMakeLists.txt ticker.cpp ticker.phs .gitignore .vscode/launch.json .vscode/tasks.json; do
   [ -s "$work/ticker/$file" ] || fail "new made no ticker/$file"
 done
+[ -d "$work/ticker/disk" ] || fail "new made no ticker/disk/, the scenario's disk"
 grep -q '@' "$work/ticker/ticker.cpp" "$work/ticker/CMakeLists.txt" "$work/ticker/ticker.phs" &&
   fail "a placeholder left: $(grep -n '@' "$work/ticker/"*)"
 grep -q 'add_resident_application(Ticker SOURCES ticker.cpp)' "$work/ticker/CMakeLists.txt" ||

@@ -1,5 +1,6 @@
 // phoneframe settings: the settings editor on the desk. Shows a settings file's records, sets values by label, and
 // makes an image's compiled block into a settings file. The `phoneframe` command runs it for `phoneframe settings`.
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -15,7 +16,8 @@ constexpr const char* kUsage =
     "usage: phoneframe settings FILE.bcfg [--codepage 1251|1250]                 show every record\n"
     "       phoneframe settings FILE.bcfg [--codepage 1251|1250] 'LABEL=VALUE'...  set values\n"
     "       phoneframe settings IMAGE.elf --defaults [-o FILE.bcfg] ['LABEL=VALUE'...]\n"
-    "                                           the image's compiled block: shown, or written as a settings file\n";
+    "                                           the image's compiled block: shown, or written as a settings file\n"
+    "                                           (its folders made where missing)\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -90,6 +92,12 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> done = apply(bytes, records, assignments, page);
     const std::string& target = output ? *output : *file;
+    // A new file goes where the phone reads it, say disk/ZBin/etc/ of a scenario's disk: its folders are made.
+    if (output) {
+      const std::filesystem::path folder = std::filesystem::path(*output).parent_path();
+      std::error_code ignored;  // a folder that cannot be made is told by the write
+      if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+    }
     replace_file(target, bytes);
     for (const std::string& change : done) std::cout << target << ": " << change << "\n";
     if (output) std::cout << target << ": " << bytes.size() << " bytes, the settings block of " << *file << "\n";

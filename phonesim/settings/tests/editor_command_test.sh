@@ -43,6 +43,11 @@ for name in Tolvane Kestrin Drennow Pellmark; do
   cmp -s "$work/expected" "$work/documented" || fail "$docs shows another listing for $name: $(diff "$work/expected" "$work/documented")"
 done
 [ "$(stat -c %s "$work/Kestrin.bcfg")" = 2528 ] || fail "Kestrin's block is not 2528 bytes"
+# A scenario's disk: the folders where the phone reads the file are made, but not for a value refused.
+"$editor" "$elf/Drennow.elf" --defaults -o "$work/disk/ZBin/etc/Drennow.bcfg" 'Drennel entry=A0ABCDEF' >/dev/null ||
+  fail "no defaults written into folders yet to be made"
+refused 'at most 8 bytes' "$elf/Drennow.elf" --defaults -o "$work/refused/Drennow.bcfg" 'Drennel entry=A0ABCDEF0'
+[ ! -e "$work/refused" ] || fail "a refused value made the output's folder"
 
 kestrin=$work/Kestrin.bcfg
 "$editor" "$kestrin" 'Profile3/Mode=104' 'Low akku (0 if off)=0x14' 'Show Welcome Message=off' >"$work/out" ||

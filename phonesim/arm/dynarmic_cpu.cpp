@@ -180,8 +180,32 @@ void DynarmicCpu::ExceptionRaised(Dynarmic::A32::VAddr pc, Dynarmic::A32::Except
     case Exception::Breakpoint:
       return stop(Stop::fault,
                   "processor exception " + std::to_string(kBreakpointException) + " at " + hex(pc, 8));
-    default: return stop(Stop::fault, refused_instruction(pc, thumb()));
+    default:
+      // The recompiler refuses some words as it decodes them, before their condition is looked at; an ARM word
+      // whose condition fails is skipped by the ARM926 whatever it holds. The processor already stands after it.
+      if (!thumb() && !arm_condition_passes(pc)) return;
+      return stop(Stop::fault, refused_instruction(pc, thumb()));
   }
+}
+
+bool DynarmicCpu::arm_condition_passes(Address at) const {
+  std::uint32_t word = 0;
+  if (const std::uint8_t* bytes = host(at, 4)) std::memcpy(&word, bytes, 4);
+  const std::uint32_t flags = jit_->Cpsr() >> 28;
+  const bool n = flags & 8, z = flags & 4, c = flags & 2, v = flags & 1;
+  const unsigned condition = word >> 28;
+  bool passes = true;
+  switch (condition >> 1) {
+    case 0: passes = z; break;
+    case 1: passes = c; break;
+    case 2: passes = n; break;
+    case 3: passes = v; break;
+    case 4: passes = c && !z; break;
+    case 5: passes = n == v; break;
+    case 6: passes = !z && n == v; break;
+    default: return true;  // always, and the unconditional space
+  }
+  return (condition & 1) ? !passes : passes;
 }
 
 void DynarmicCpu::InterpreterFallback(Dynarmic::A32::VAddr pc, std::size_t) {

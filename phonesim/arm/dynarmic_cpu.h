@@ -61,6 +61,8 @@ class DynarmicCpu : public PhoneCpu, private Dynarmic::A32::UserCallbacks {
   void return_to(Address link);
   // Whether the software interrupt just run is a refusal put in by as_arm926 rather than the image's own.
   bool refused(bool thumb) const;
+  // Whether the ARM word at `at` runs under the flags as they stand.
+  bool arm_condition_passes(Address at) const;
   // A load or store the page table did not serve: memory the firmware only reads, or none. 0 where it faulted.
   template <typename T>
   T read(Address at);

@@ -118,7 +118,9 @@ __attribute__((naked, noinline, target("arm"))) static word arm_read_debug(word 
 
 __attribute__((naked, noinline, target("arm"))) static word arm_skipped(word x) {
   (void)x;
-  __asm__ volatile("cmp r0, r0\n .inst 0x16bf0f30\n mcrne p15, 0, r0, c1, c0, 0\n mov r0, #7\n bx lr");  // revne
+  // revne; then strdne r2, r3, [r0], -pc, whose register offset the manual leaves unpredictable.
+  __asm__ volatile("cmp r0, r0\n .inst 0x16bf0f30\n mcrne p15, 0, r0, c1, c0, 0\n .inst 0x10002dff\n mov r0, #7\n"
+                   " bx lr");
 }
 
 __attribute__((naked, noinline)) static word thumb_reverse(word x) {

@@ -113,8 +113,9 @@ bool DynarmicCpu::refused(bool in_thumb) const {
   const Address pc = jit_->Regs()[15] - (in_thumb ? 2 : 4);
   std::uint32_t word = 0;
   if (const std::uint8_t* bytes = host(pc, in_thumb ? 2 : 4)) std::memcpy(&word, bytes, in_thumb ? 2 : 4);
-  // The image's own software interrupt, whatever its number, is none of ours.
-  return in_thumb ? (word & 0xFF00u) != 0xDF00u : (word & 0x0F000000u) != 0x0F000000u;
+  // The image's own software interrupt, whatever its number, is none of ours; the never condition's space holds
+  // none.
+  return in_thumb ? (word & 0xFF00u) != 0xDF00u : (word & 0x0F000000u) != 0x0F000000u || word >> 28 == 0xF;
 }
 
 std::optional<std::uint32_t> DynarmicCpu::MemoryReadCode(Dynarmic::A32::VAddr at) {

@@ -29,7 +29,7 @@ enum Procedure {
   kSixArguments, kThumbInterrupt, kArmInterrupt, kNested, kCallFirmware, kWriteTo, kRecurse, kUndefined, kForever,
   kWriteSystemControl, kWriteTranslationBase, kWriteDomains, kSeizeProcessor, kStateRegister, kAskForever,
   kStoreThenAsk, kArmReverse, kArmExtend, kArmExclusiveLoad, kArmReadIdentity, kArmReadDebug, kArmSkipped,
-  kThumbReverse, kThumbExtend, kThumbInterruptsOff, kProcedures
+  kThumbReverse, kThumbExtend, kThumbInterruptsOff, kArmNeverInterrupt, kProcedures
 };
 
 std::vector<std::uint8_t> probe_file() {
@@ -357,7 +357,7 @@ TEST_P(ArmProcessor, FreedCodeNeverRunsAgain) {
 
 TEST_P(ArmProcessor, InstructionsTheArm926HasNotAreUndefinedAtTheirOwnAddress) {
   for (Procedure p : {kArmReverse, kArmExtend, kArmExclusiveLoad, kArmReadIdentity, kThumbReverse, kThumbExtend,
-                      kThumbInterruptsOff}) {
+                      kThumbInterruptsOff, kArmNeverInterrupt}) {
     SCOPED_TRACE(p);
     EXPECT_EQ(fault_of(p, {0}), "undefined instruction at " + hex(procedures[p] & ~1u, 8));
   }

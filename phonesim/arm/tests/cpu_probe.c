@@ -138,11 +138,17 @@ __attribute__((naked, noinline)) static word thumb_interrupts_off(word x) {
   __asm__ volatile(".inst.n 0xb672\n bx lr");  // cpsid i
 }
 
+// The never condition's space, where ARMv5TE has no software interrupt.
+__attribute__((naked, noinline, target("arm"))) static word arm_never_interrupt(word x) {
+  (void)x;
+  __asm__ volatile(".inst 0xffffffff\n bx lr");
+}
+
 static const void* const procedures[] = {
     six_arguments, thumb_interrupt, arm_interrupt, nested, call_firmware, write_to, recurse, undefined_instruction,
     forever, write_system_control, write_translation_base, write_domains, seize_processor, state_register,
     ask_forever, store_then_ask, arm_reverse, arm_extend, arm_exclusive_load, arm_read_identity, arm_read_debug,
-    arm_skipped, thumb_reverse, thumb_extend, thumb_interrupts_off,
+    arm_skipped, thumb_reverse, thumb_extend, thumb_interrupts_off, arm_never_interrupt,
 };
 
 int main(const char* name, const char* argument) {

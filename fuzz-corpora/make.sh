@@ -51,6 +51,19 @@ for f in build/arm-elf/*.elf; do
   arm-none-eabi-strip --strip-debug -o "$out/arm_image_fuzz/$(basename "$f")" "$f"
 done
 
+# Code the engines run alike: the six largest functions of each phone image, with the constants after them, each
+# behind the byte that gives its state (odd: Thumb).
+fresh arm_engines_fuzz
+for f in build/arm-elf/*.elf; do
+  arm-none-eabi-readelf -sW "$f" | awk '$4 == "FUNC" && $3 >= 16 { print $3, $2, $8 }' | sort -n -r | head -n 6 |
+    while read -r size value name; do
+      address=$((16#$value))
+      seed_file=$out/arm_engines_fuzz/$(basename "$f" .elf)_$name
+      printf "\\x$(printf %02x $((address & 1)))" > "$seed_file"
+      dd if="$f" bs=1 skip=$((address & ~1)) count=$((size + 64)) status=none >> "$seed_file"
+    done
+done
+
 # The images the settings editor takes a compiled block from: the phone's, and a desk one, symbols kept.
 fresh settings_image_fuzz
 cp "$out"/arm_image_fuzz/* "$out/settings_image_fuzz/"

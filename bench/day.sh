@@ -72,7 +72,9 @@ run_once() {
     cpu=arm
     debugger=(--gdb $((20000 + $$ % 20000)))
   fi
+  # The plain ARM day is unicorn's, the reference; a run that names no engine takes dynarmic.
   local checked=()
+  [ "$cpu" = arm ] && checked=(--engine unicorn)
   if [ "$cpu" = arm-memcheck ]; then
     cpu=arm
     checked=(--memcheck)
@@ -141,9 +143,9 @@ echo "idle_day / idle_1:     $(ratio "${med[idle_day]}" "${med[idle_1]}")   (not
 echo "idle_1e12 / idle_1:    $(ratio "${med[idle_1e12]}" "${med[idle_1]}")"
 echo "day under 2 s:         $([ "${med[day]}" -lt 2000 ] && echo yes || echo NO)"
 [ -n "${med[arm_day]:-}" ] || exit 0
-echo "arm_day / day:         $(ratio "${med[arm_day]}" "${med[day]}")   (the day on the phone's processor against the desk)"
+echo "arm_day / day:         $(ratio "${med[arm_day]}" "${med[day]}")   (the day on the phone's processor, on unicorn, against the desk)"
 echo "arm_day under 5 s:     $([ "${med[arm_day]}" -lt 5000 ] && echo yes || echo NO)"
-echo "arm_dynarmic_day / day: $(ratio "${med[arm_dynarmic_day]}" "${med[day]}")   (the day on the phone's processor on dynarmic: 1.5 at most)"
+echo "arm_dynarmic_day / day: $(ratio "${med[arm_dynarmic_day]}" "${med[day]}")   (on dynarmic, which a plain run takes: 1.5 at most)"
 echo "arm_dynarmic_day / arm_day: $(ratio "${med[arm_dynarmic_day]}" "${med[arm_day]}")"
 echo "arm_dynarmic_start - arm_start: $((med[arm_dynarmic_start] - med[arm_start])) ms   (the start on dynarmic: 30 at most)"
 echo "arm_memcheck_day / arm_day: $(ratio "${med[arm_memcheck_day]}" "${med[arm_day]}")   (the memory check: 5 at most)"

@@ -14,7 +14,8 @@ trap 'rm -rf "$work"' EXIT
 
 python3 "$here/tarvel_load/make_description.py" "$work/patches300" 300
 printf 'start Tarvel\ndump screen\ndump cpu\n' > "$work/start.phs"
-declare -A extra=([plain]="" [profile]="--profile $work/tarvel.callgrind" [coverage]="--coverage $work/tarvel.info")
+# The profile and the coverage watch through unicorn's hooks: the plain run is unicorn's too.
+declare -A extra=([plain]="--engine unicorn" [profile]="--profile $work/tarvel.callgrind" [coverage]="--coverage $work/tarvel.info")
 declare -A ms
 for ((r = 0; r < rounds; r++)); do
   for kind in plain profile coverage; do

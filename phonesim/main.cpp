@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
   for (const std::string* file : {&profile_path, &coverage_path})
     if (!file->empty() && !std::ofstream(*file)) return usage("cannot write " + *file);
   if (cpu == "arm") {
-    const auto arm_engine = engine == "dynarmic" ? phonesim::ArmEngine::dynarmic : phonesim::ArmEngine::unicorn;
+    auto arm_engine = engine == "dynarmic" ? phonesim::ArmEngine::dynarmic : phonesim::ArmEngine::unicorn;
+    if (engine.empty()) arm_engine = phonesim::arm_engine_for(watched);
     if (std::string why; !phonesim::arm_engine_available(arm_engine, why)) return usage("--engine " + engine + ": " + why);
     options.processor = phonesim::arm_processor_on(arm_engine);
   }

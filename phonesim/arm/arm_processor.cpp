@@ -382,6 +382,11 @@ bool arm_engine_available(ArmEngine engine, std::string& why) {
   return engine == ArmEngine::unicorn || arm::dynarmic_loadable(why);
 }
 
+ArmEngine arm_engine_for(bool watched) {
+  std::string why;
+  return !watched && arm_engine_available(ArmEngine::dynarmic, why) ? ArmEngine::dynarmic : ArmEngine::unicorn;
+}
+
 MakeProcessor arm_processor_on(ArmEngine engine) {
   return [engine](Phone& phone) { return std::make_unique<ArmProcessor>(phone, engine); };
 }

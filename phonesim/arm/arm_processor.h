@@ -18,5 +18,9 @@ std::unique_ptr<Processor> make_arm_processor(Phone& phone);
 MakeProcessor arm_processor_on(ArmEngine engine);
 // Whether `engine` can run here (dynarmic's module loads); else why not.
 bool arm_engine_available(ArmEngine engine, std::string& why);
+// The engine of a run that names none: dynarmic for a plain run, where its module loads; unicorn for a run the
+// debugger, the profile or the memory check watches (`watched`), whose hooks are unicorn's, and where dynarmic's
+// module does not load. Both run every image alike.
+ArmEngine arm_engine_for(bool watched);
 
 }  // namespace phonesim

@@ -7,8 +7,10 @@
 # coverage map in DIR (tools/phone_coverage.sh merges the project's own). With --memcheck the phone's run is repeated
 # under phonesim --memcheck: a parity run's must log, end and leave its disks as the plain run did; where the
 # arguments ask for --cpu arm (the only run is the phone's), it must end as that run did. Every phone run is repeated
-# on the processor's second engine (phonesim --engine dynarmic), which must log, end and leave its disks alike (where
-# the only run is the phone's, end alike). A `leak` or `fault` line in any run fails the scenario unless it expects
+# on the processor's second engine: the phone's run is unicorn's (phonesim --engine unicorn, the reference, which the
+# coverage map needs), the second dynarmic's (--engine dynarmic, what a plain run takes), which must log, end and
+# leave its disks alike (where the only run is the phone's, end alike). Engines the arguments name come last and
+# win. A `leak` or `fault` line in any run fails the scenario unless it expects
 # one: --exit 3 (a scenario of faults) allows both, --allow-leaks leaks. A scenario that passes says last which runs
 # took place and that they matched.
 set -eu
@@ -36,13 +38,13 @@ desk_probes="$(dirname "$elf")/probes"
 arm_probes="$(dirname "$elf")/sub/arm/probes"
 
 # run NAME IMAGES: the scenario in $work/NAME; its log in $work/NAME.log, its exit status in $work/NAME.status.
-# NAME is the processor (desk or arm), memcheck for the phone's processor under the memory check, or dynarmic for it
-# on its second engine.
+# NAME is the processor (desk, or arm on unicorn), memcheck for the phone's processor under the memory check, or
+# dynarmic for it on its second engine.
 run() {
-  local name=$1 dir="$work/$1" cpu=$1
-  case $cpu in memcheck) cpu=arm ;; dynarmic) cpu=arm; set -- "$@" --engine dynarmic ;; esac
+  local name=$1 dir="$work/$1" cpu=$1 engine=()
+  case $cpu in arm) engine=(--engine unicorn) ;; memcheck) cpu=arm ;; dynarmic) cpu=arm; set -- "$@" --engine dynarmic ;; esac
   mkdir -p "$dir/disk0"
-  local args=(--cpu "$cpu" --elf "$2" --disk0 "$dir/disk0" --shots "$dir")
+  local args=(--cpu "$cpu" "${engine[@]}" --elf "$2" --disk0 "$dir/disk0" --shots "$dir")
   shift 2
   [ -n "$disk0" ] && cp -r "$disk0/." "$dir/disk0/"
   if [ -n "$disk4" ]; then
@@ -129,7 +131,7 @@ if [ "$parity" != 1 ] || [ ! -d "$arm_elf" ]; then
   # As under the memory check, such a run may log work cut by the time limit (which the faster engine does more of)
   # and the instructions of a faulting block (each engine's blocks end elsewhere): it must meet the script's own
   # expect and never lines, and end alike.
-  matched="on the phone's processor (--cpu arm)"
+  matched="on the phone's processor (--cpu arm --engine unicorn)"
   if [ "$watched" = 0 ]; then
     run dynarmic "$elf" "${extra[@]}"
     if [ "$(cat "$work/dynarmic.status")" != "$status" ]; then
@@ -162,7 +164,7 @@ for argument in "${extra[@]}"; do
 done
 run arm "$arm_elf" "${arm_extra[@]}" "${phone_extra[@]}"
 same desk arm
-matched="on the desk; on the phone's processor (--cpu arm), logging, ending and leaving its disks alike"
+matched="on the desk; on the phone's processor (--cpu arm --engine unicorn), logging, ending and leaving its disks alike"
 run dynarmic "$arm_elf" "${phone_extra[@]}"
 same arm dynarmic
 matched+="; on its second engine (--engine dynarmic), alike again"

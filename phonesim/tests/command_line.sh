@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# phonesim's command line as a person meets it: --help and --version answer on standard output with success, and a
-# failed `expect` or `never` is told once, on standard error, after the FILE:LINE of its line.
+# phonesim's command line as a person meets it: --help and --version answer on standard output with success, a
+# failed `expect` or `never` is told once, on standard error, after the FILE:LINE of its line, and the phone's
+# processor runs on the engine the run needs.
 # Usage: command_line.sh PHONESIM
 set -u
 phonesim=$(realpath "$1")
@@ -33,3 +34,18 @@ failing expect "expect.phs:3: expect failed: ^[0-9]+ popup" \
   "# nothing shows a pop-up" "set profile 2" "expect ^[0-9]+ popup" "quit"
 failing never "never.phs:2: never failed: ^0 start Nothing" \
   "" "never ^0 start Nothing" "start Nothing" "quit"
+
+# engine NAME ARGUMENTS...: a run with these arguments takes the engine NAME. dynarmic's module is loaded for the runs
+# that take it alone, which the dynamic loader tells.
+engine() {
+  local name=$1
+  shift
+  LD_DEBUG=files "$phonesim" "$@" - <<<quit >/dev/null 2>"$work/loaded" || fail "$*: status $?"
+  local took=unicorn
+  grep -q 'file=.*phonesim_dynarmic\.so' "$work/loaded" && took=dynarmic
+  [ "$took" = "$name" ] || fail "$*: the run took $took, not $name"
+}
+engine dynarmic --cpu arm
+engine unicorn --cpu arm --engine unicorn
+engine unicorn --cpu arm --memcheck
+engine dynarmic --cpu arm --engine dynarmic

@@ -93,7 +93,12 @@ DeskContainment::DeskContainment(const Processor& processor) : processor_(proces
 }
 
 DeskContainment::~DeskContainment() {
-  closing_ = true;
+  {
+    std::lock_guard lock(watch_lock_);
+    closing_ = true;
+  }
+  // Woken, the watchdog ends at once: a run's end never waits out its pause.
+  watch_wake_.notify_one();
   watchdog_.join();
 }
 
@@ -164,8 +169,9 @@ std::string DeskContainment::describe(int signal, fw::word address) const {
 }
 
 void DeskContainment::watch() {
-  while (!closing_) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::unique_lock lock(watch_lock_);
+  for (;;) {
+    if (watch_wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return closing_; })) return;
     std::int64_t since = since_ns_;
     if (since != 0 && steady_ns() - since > limit_ns_ && since_ns_.compare_exchange_strong(since, 0)) {
       sigval run{};

@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -51,7 +53,9 @@ class DeskContainment {
   std::atomic<std::int64_t> limit_ns_{10'000'000'000};
   // When the run began, which also names it to the signal; 0: no deliverable code running.
   std::atomic<std::int64_t> since_ns_{0};
-  std::atomic<bool> closing_{false};
+  std::mutex watch_lock_;
+  std::condition_variable watch_wake_;
+  bool closing_ = false;  // under watch_lock_
   pthread_t runner_;
   std::thread watchdog_;
 };

@@ -69,6 +69,26 @@ void holding_functions(Dwarf_Die& parent, std::uint32_t address, std::vector<Dwa
   } while (dwarf_siblingof(&child, &child) == 0);
 }
 
+// Hands `add` the ranges of every function under `parent` (compiled or inlined): each range, how deep the function
+// nests (`depth` for the ones directly under `parent`) and its entry's offset.
+template <typename Add>
+void read_scopes(Dwarf_Die& parent, int depth, const Add& add) {
+  Dwarf_Die child;
+  if (dwarf_child(&parent, &child) != 0) return;
+  do {
+    const int tag = dwarf_tag(&child);
+    const bool function = is_function(&child);
+    if (function) {
+      Dwarf_Addr base, begin, end;
+      for (std::ptrdiff_t at = 0; (at = dwarf_ranges(&child, at, &base, &begin, &end)) > 0;)
+        add(begin, end, depth, dwarf_dieoffset(&child));
+    }
+    if (function || tag == DW_TAG_lexical_block || tag == DW_TAG_namespace || tag == DW_TAG_class_type ||
+        tag == DW_TAG_structure_type)
+      read_scopes(child, depth + (function ? 1 : 0), add);
+  } while (dwarf_siblingof(&child, &child) == 0);
+}
+
 }  // namespace
 
 ImageLines::ImageLines(const std::string& path) {
@@ -225,11 +245,45 @@ SourcePlace ImageLines::place(std::uint32_t address) const {
   return {files_[static_cast<std::size_t>(row->file)], row->line};
 }
 
+const ImageLines::Scope* ImageLines::innermost_scope(std::uint32_t address) const {
+  if (!scopes_read_) {
+    scopes_read_ = true;
+    Dwarf_Off offset = 0, next;
+    std::size_t header;
+    const auto add = [this](Dwarf_Addr begin, Dwarf_Addr end, int depth, Dwarf_Off die) {
+      if (begin < end && in_code(begin, end))
+        scopes_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), depth, die});
+    };
+    while (dwarf_nextcu(dwarf_, offset, &next, &header, nullptr, nullptr, nullptr) == 0) {
+      Dwarf_Die cu;
+      if (dwarf_offdie(dwarf_, offset + header, &cu)) read_scopes(cu, 0, add);
+      offset = next;
+    }
+    std::stable_sort(scopes_.begin(), scopes_.end(), [](const Scope& a, const Scope& b) {
+      return a.begin != b.begin ? a.begin < b.begin : a.depth < b.depth;
+    });
+  }
+  // Scopes nest: of those that begin at or before the address, the last that holds it is the innermost.
+  auto it = std::upper_bound(scopes_.begin(), scopes_.end(), address,
+                             [](std::uint32_t a, const Scope& s) { return a < s.begin; });
+  while (it != scopes_.begin())
+    if (const Scope& scope = *--it; address < scope.end) return &scope;
+  return nullptr;
+}
+
 std::string ImageLines::function(std::uint32_t address, bool outermost) const {
   // The function compiled is the symbol's: libdw's scopes of inlined code lead to its abstract definition, not to
   // the function it was inlined into.
   if (outermost)
     if (std::string name = symbol(address); !name.empty()) return name;
+  if (!outermost && dwarf_) {
+    // Code not inlined is named as its symbol is, which gives internal functions their namespace.
+    const Scope* scope = innermost_scope(address);
+    Dwarf_Die die;
+    if (!scope || !dwarf_offdie(dwarf_, scope->die, &die)) return symbol(address);
+    std::string name = dwarf_tag(&die) == DW_TAG_subprogram ? symbol(address) : std::string();
+    return name.empty() ? name_of(&die) : name;
+  }
   Dwarf_Die cu;
   if (!dwarf_ || !dwarf_addrdie(dwarf_, address, &cu)) return symbol(address);
   Dwarf_Die* scopes = nullptr;

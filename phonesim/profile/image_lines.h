@@ -81,6 +81,14 @@ class ImageLines {
   void read_lines();
   void read_functions();
   const Row* row_at(std::uint32_t address) const;
+  // A function's code (compiled or inlined) in one of its address ranges, and how deep it nests.
+  struct Scope {
+    std::uint32_t begin, end;
+    int depth;
+    std::uint64_t die;  // its entry's offset in the debug information
+  };
+  // The innermost function whose code `address` is, or null.
+  const Scope* innermost_scope(std::uint32_t address) const;
 
   int fd_ = -1;
   Elf* elf_ = nullptr;
@@ -98,6 +106,10 @@ class ImageLines {
   std::vector<std::string> files_;
   std::vector<Function> functions_;
   std::unordered_set<std::uint32_t> entries_;
+  // Every function's ranges, by where they begin (the shallower first at one address): read once, when a function
+  // is first asked for, instead of libdw walking a unit's scopes for each address.
+  mutable std::vector<Scope> scopes_;
+  mutable bool scopes_read_ = false;
 };
 
 }  // namespace phonesim::profile

@@ -11,7 +11,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERR
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -G Ninja -DSANITIZE=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
+# The phone's images do not change with the desk's sanitizers: the sanitized build takes the plain build's.
+cmake -S . -B build-asan -G Ninja -DSANITIZE=ON -DWARNINGS_AS_ERRORS=ON -DPHONE_IMAGES_FROM="$PWD/build" >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 

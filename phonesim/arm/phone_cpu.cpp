@@ -126,12 +126,19 @@ std::uint32_t PhoneCpu::stack_word(Address at) const {
 }
 
 void PhoneCpu::stack_words(Address sp, std::uint32_t* into, unsigned count) const {
-  if (const std::uint8_t* words = host(sp, 4 * count)) {
-    std::memcpy(into, words, 4 * count);
-    return;
+  // A copy from each mapping the words lie in: near the stack's top they run past it, where they are 0.
+  for (unsigned i = 0; i < count;) {
+    const Address at = sp + 4 * i;
+    const Mapping* mapping = mapping_of(at, 4);
+    if (!mapping) {
+      into[i++] = 0;
+      continue;
+    }
+    const auto fit = static_cast<unsigned>(
+        std::min<std::uint64_t>(count - i, (std::uint64_t{mapping->base} + mapping->size - at) / 4));
+    std::memcpy(into + i, mapping->host + (at - mapping->base), 4 * fit);
+    i += fit;
   }
-  // The stack's top is near: what lies beyond it is 0.
-  for (unsigned i = 0; i < count; ++i) into[i] = stack_word(sp + 4 * i);
 }
 
 Address PhoneCpu::push_arguments(int level, std::span<const std::uint32_t> arguments) {

@@ -272,11 +272,8 @@ const ImageLines::Scope* ImageLines::innermost_scope(std::uint32_t address) cons
 }
 
 std::string ImageLines::function(std::uint32_t address, bool outermost) const {
-  // The function compiled is the symbol's: libdw's scopes of inlined code lead to its abstract definition, not to
-  // the function it was inlined into.
-  if (outermost)
-    if (std::string name = symbol(address); !name.empty()) return name;
-  if (!outermost && dwarf_) {
+  if (!dwarf_) return symbol(address);
+  if (!outermost) {
     // Code not inlined is named as its symbol is, which gives internal functions their namespace.
     const Scope* scope = innermost_scope(address);
     Dwarf_Die die;
@@ -284,20 +281,20 @@ std::string ImageLines::function(std::uint32_t address, bool outermost) const {
     std::string name = dwarf_tag(&die) == DW_TAG_subprogram ? symbol(address) : std::string();
     return name.empty() ? name_of(&die) : name;
   }
+  // The function compiled is the symbol's: libdw's scopes of inlined code lead to its abstract definition, not to
+  // the function it was inlined into.
+  if (std::string name = symbol(address); !name.empty()) return name;
+  // Code no symbol holds: the outermost compiled function the debug information puts it in.
   Dwarf_Die cu;
-  if (!dwarf_ || !dwarf_addrdie(dwarf_, address, &cu)) return symbol(address);
+  if (!dwarf_addrdie(dwarf_, address, &cu)) return {};
   Dwarf_Die* scopes = nullptr;
   const int count = dwarf_getscopes(&cu, address, &scopes);
   std::string name;
-  // Innermost first. Code not inlined is named as its symbol is, which gives internal functions their namespace.
-  for (int i = 0; i < count; ++i)
-    if (is_function(&scopes[i])) {
-      if (dwarf_tag(&scopes[i]) == DW_TAG_subprogram) name = symbol(address);
-      if (name.empty()) name = name_of(&scopes[i]);
-      if (!outermost) break;
-    }
+  for (int i = 0; i < count; ++i)  // innermost first
+    if (is_function(&scopes[i]) && (name.empty() || dwarf_tag(&scopes[i]) == DW_TAG_subprogram))
+      name = name_of(&scopes[i]);
   std::free(scopes);
-  return name.empty() ? symbol(address) : name;
+  return name;
 }
 
 bool ImageLines::frame_function(const std::string& name) {

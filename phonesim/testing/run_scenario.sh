@@ -10,9 +10,8 @@
 # on the processor's second engine: the phone's run is unicorn's (phonesim --engine unicorn, the reference, which the
 # coverage map needs), the second dynarmic's (--engine dynarmic, what a plain run takes), which must log, end and
 # leave its disks alike (where the only run is the phone's, end alike). Engines the arguments name come last and
-# win. A `leak` or `fault` line in any run fails the scenario unless it expects
-# one: --exit 3 (a scenario of faults) allows both, --allow-leaks leaks. A scenario that passes says last which runs
-# took place and that they matched.
+# win. A `leak` or `fault` line in any run fails the scenario unless it expects one: --exit 3 (a scenario of faults)
+# allows both, --allow-leaks leaks. A scenario that passes says last which runs took place and that they matched.
 set -eu
 phonesim=$1 elf=$2 script=$3
 shift 3
@@ -42,7 +41,11 @@ arm_probes="$(dirname "$elf")/sub/arm/probes"
 # dynarmic for it on its second engine.
 run() {
   local name=$1 dir="$work/$1" cpu=$1 engine=()
-  case $cpu in arm) engine=(--engine unicorn) ;; memcheck) cpu=arm ;; dynarmic) cpu=arm; set -- "$@" --engine dynarmic ;; esac
+  case $cpu in
+    arm) engine=(--engine unicorn) ;;
+    memcheck) cpu=arm ;;
+    dynarmic) cpu=arm; set -- "$@" --engine dynarmic ;;
+  esac
   mkdir -p "$dir/disk0"
   local args=(--cpu "$cpu" "${engine[@]}" --elf "$2" --disk0 "$dir/disk0" --shots "$dir")
   shift 2
@@ -164,7 +167,8 @@ for argument in "${extra[@]}"; do
 done
 run arm "$arm_elf" "${arm_extra[@]}" "${phone_extra[@]}"
 same desk arm
-matched="on the desk; on the phone's processor (--cpu arm --engine unicorn), logging, ending and leaving its disks alike"
+matched="on the desk; on the phone's processor (--cpu arm --engine unicorn), logging, ending and leaving its disks"
+matched+=" alike"
 run dynarmic "$arm_elf" "${phone_extra[@]}"
 same arm dynarmic
 matched+="; on its second engine (--engine dynarmic), alike again"

@@ -1,12 +1,12 @@
 // Both engines of the phone's processor run the same code from the same start: the result, the fault, the
 // registers, the instructions counted, the firmware calls made and every byte the code wrote must come out alike.
 // Two emulators that differ are a fault of one of them. The first byte picks ARM or Thumb state; the rest is code.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 

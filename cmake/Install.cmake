@@ -10,6 +10,9 @@ install(TARGETS phonesim RUNTIME DESTINATION bin)
 # The settings editor, which `phoneframe settings` runs.
 install(TARGETS phoneframe-settings RUNTIME DESTINATION libexec/phoneframe)
 install(TARGETS phonesim_dynarmic LIBRARY DESTINATION lib/phonesim)  # found from bin/ as ../lib/phonesim
+if(TARGET phonesim_llvm_stand_in)
+  install(TARGETS phonesim_llvm_stand_in LIBRARY DESTINATION lib/phonesim)  # loaded before it, from the same folder
+endif()
 file(GLOB frame_headers ${CMAKE_SOURCE_DIR}/frame/*.h)
 install(FILES ${frame_headers} DESTINATION include/phoneframe/frame)
 install(FILES ${CMAKE_SOURCE_DIR}/frame/resident.cpp ${CMAKE_SOURCE_DIR}/frame/settings_block.cpp

@@ -122,8 +122,7 @@ int main(int argc, char** argv) {
   // A file that cannot be written is found before the phone runs, not after.
   for (const std::string* file : {&profile_path, &coverage_path})
     if (!file->empty() && !std::ofstream(*file)) return usage("cannot write " + *file);
-  // Loading dynarmic's module (LLVM's library with it) is the longest work of a start, reading the font the next:
-  // they go side by side.
+  // Reading the font is the longest work of a start, loading dynarmic's module the next: they go side by side.
   std::jthread font_reader;
   if (cpu == "arm" && engine != "unicorn" && !watched) font_reader = std::jthread([] { phonesim::Font::unifont(); });
   if (cpu == "arm") {

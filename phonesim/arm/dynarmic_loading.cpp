@@ -28,7 +28,11 @@ MakeCpu entry(std::string& why) {
   const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
   std::string folder = length > 0 ? std::string(exe, static_cast<std::size_t>(length)) : std::string();
   folder = folder.substr(0, folder.rfind('/') + 1);
-  for (const std::string& path : {folder + "phonesim_dynarmic.so", folder + "../lib/phonesim/phonesim_dynarmic.so"}) {
+  for (const std::string& modules : {folder, folder + "../lib/phonesim/"}) {
+    // Where the build made a stand-in for LLVM's library, it goes first, so that the module's load takes it for
+    // LLVM's; where there is none, the module loads LLVM's own.
+    dlopen((modules + "phonesim_llvm_stand_in.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string path = modules + "phonesim_dynarmic.so";
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
       failed += (failed.empty() ? "" : "; ") + std::string(dlerror());

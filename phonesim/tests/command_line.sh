@@ -36,7 +36,8 @@ failing never "never.phs:2: never failed: ^0 start Nothing" \
   "" "never ^0 start Nothing" "start Nothing" "quit"
 
 # engine NAME ARGUMENTS...: a run with these arguments takes the engine NAME. dynarmic's module is loaded for the runs
-# that take it alone, which the dynamic loader tells.
+# that take it alone, which the dynamic loader tells; and where the build stands in for LLVM's library, no run loads
+# LLVM's own.
 engine() {
   local name=$1
   shift
@@ -44,6 +45,9 @@ engine() {
   local took=unicorn
   grep -q 'file=.*phonesim_dynarmic\.so' "$work/loaded" && took=dynarmic
   [ "$took" = "$name" ] || fail "$*: the run took $took, not $name"
+  if [ -e "$(dirname "$phonesim")/phonesim_llvm_stand_in.so" ] && grep -q 'file=libLLVM' "$work/loaded"; then
+    fail "$*: the run loaded LLVM's library: $(grep -m1 'file=libLLVM' "$work/loaded")"
+  fi
 }
 engine dynarmic --cpu arm
 engine unicorn --cpu arm --engine unicorn

@@ -13,6 +13,7 @@
 #include "phonesim/arm/arm_image.h"
 #include "phonesim/arm/arm_debugging.h"
 #include "phonesim/arm/dynarmic_loading.h"
+#include "phonesim/arm/first_fit_allocator.h"
 #include "phonesim/arm/arm_processor.h"
 #include "phonesim/arm/image_access_rules.h"
 #include "phonesim/core/phone.h"
@@ -41,55 +42,10 @@ constexpr std::uint32_t kAlignment = 8;
 constexpr std::uint32_t kRedZone = 16;
 constexpr std::uint32_t kQuarantineBytes = 2u << 20;
 
-// The firmware's heap: first fit over free ranges, neighbours merged on release.
-class FirstFitAllocator {
- public:
-  FirstFitAllocator(Address base, std::uint32_t size) { free_[base] = size; }
-  Address allocate(std::uint32_t size) { return allocate_aligned(size, kAlignment); }
-  // A block that begins on a multiple of `alignment` (a power of two); what lies before it in its free range stays
-  // free.
-  Address allocate_aligned(std::uint32_t size, std::uint32_t alignment) {
-    size = (size + kAlignment - 1) & ~(kAlignment - 1);
-    for (auto it = free_.begin(); it != free_.end(); ++it) {
-      const Address begin = (it->first + alignment - 1) & ~(alignment - 1);
-      const std::uint64_t skipped = begin - it->first;
-      if (skipped + size > it->second) continue;
-      const std::uint32_t length = it->second;
-      if (skipped == 0) free_.erase(it);
-      else it->second = static_cast<std::uint32_t>(skipped);
-      if (skipped + size < length) free_[begin + size] = static_cast<std::uint32_t>(length - skipped - size);
-      used_[begin] = size;
-      return begin;
-    }
-    return 0;
-  }
-  void release(Address block) {
-    auto used = used_.find(block);
-    if (used == used_.end()) return;
-    auto it = free_.emplace(block, used->second).first;
-    used_.erase(used);
-    if (auto next = std::next(it); next != free_.end() && it->first + it->second == next->first) {
-      it->second += next->second;
-      free_.erase(next);
-    }
-    if (it != free_.begin()) {
-      auto previous = std::prev(it);
-      if (previous->first + previous->second == it->first) {
-        previous->second += it->second;
-        free_.erase(it);
-      }
-    }
-  }
-
- private:
-  std::map<Address, std::uint32_t> free_;
-  std::map<Address, std::uint32_t> used_;
-};
-
 class ArmMemory : public Memory {
  public:
   explicit ArmMemory(arm::PhoneCpu& cpu)
-      : cpu_(cpu), heap_(kHeapBase, kHeapSize), read_only_(kReadOnlyBase, kReadOnlySize) {
+      : cpu_(cpu), heap_(kHeapBase, kHeapSize, kAlignment), read_only_(kReadOnlyBase, kReadOnlySize, kAlignment) {
     cpu_.map(kHeapBase, kHeapSize);
     cpu_.map(kReadOnlyBase, kReadOnlySize, arm::PhoneCpu::Use::read);
   }
@@ -153,8 +109,8 @@ class ArmMemory : public Memory {
   }
 
   arm::PhoneCpu& cpu_;
-  FirstFitAllocator heap_;
-  FirstFitAllocator read_only_;
+  arm::FirstFitAllocator heap_;
+  arm::FirstFitAllocator read_only_;
   ImageAccessRules* rules_ = nullptr;
   std::map<Address, std::uint32_t> padded_;  // blocks with red zones, by the address handed out: their sizes
   std::deque<std::pair<Address, std::uint32_t>> quarantine_;  // freed blocks and their sizes, oldest first

@@ -26,16 +26,21 @@ std::uint8_t* PhoneCpu::add_mapping(Address base, std::uint32_t& size, Use use) 
 }
 
 const PhoneCpu::Mapping* PhoneCpu::mapping_of(Address address, std::uint32_t size) const {
-  // Services read the same mapping again and again (the heap, a stack).
-  if (last_mapping_ < mappings_.size()) {
-    const Mapping& last = mappings_[last_mapping_];
-    if (address >= last.base && std::uint64_t{address} - last.base + size <= last.size) return &last;
+  const auto holds = [&](std::size_t i) {
+    return i < mappings_.size() && address >= mappings_[i].base &&
+           std::uint64_t{address} - mappings_[i].base + size <= mappings_[i].size;
+  };
+  if (holds(last_mapping_)) return &mappings_[last_mapping_];
+  if (holds(before_last_mapping_)) {
+    std::swap(last_mapping_, before_last_mapping_);
+    return &mappings_[last_mapping_];
   }
   auto it = std::upper_bound(mappings_.begin(), mappings_.end(), address,
                              [](Address a, const Mapping& m) { return a < m.base; });
   if (it == mappings_.begin()) return nullptr;
   --it;
   if (std::uint64_t{address} - it->base + size > it->size) return nullptr;
+  before_last_mapping_ = last_mapping_;
   last_mapping_ = static_cast<std::size_t>(it - mappings_.begin());
   return &*it;
 }
@@ -52,9 +57,18 @@ bool PhoneCpu::images_may_write(Address address, std::uint32_t size) const {
 
 Address PhoneCpu::address_of(const void* bytes) const {
   const auto* at = static_cast<const std::uint8_t*>(bytes);
-  for (const Mapping& m : mappings_)
-    if (at >= m.host && at < m.host + m.size) return m.base + static_cast<Address>(at - m.host);
-  return 0;
+  const auto holds = [&](std::size_t i) {
+    return i < mappings_.size() && at >= mappings_[i].host && at < mappings_[i].host + mappings_[i].size;
+  };
+  // Nearly every pointer a service hands back lies in the firmware heap.
+  if (!holds(last_host_mapping_)) {
+    std::size_t i = 0;
+    while (i < mappings_.size() && !holds(i)) ++i;
+    if (i == mappings_.size()) return 0;
+    last_host_mapping_ = i;
+  }
+  const Mapping& m = mappings_[last_host_mapping_];
+  return m.base + static_cast<Address>(at - m.host);
 }
 
 void PhoneCpu::add_firmware_code(Address address, bool runs_image_code) {
@@ -126,18 +140,23 @@ std::uint32_t PhoneCpu::stack_word(Address at) const {
 }
 
 void PhoneCpu::stack_words(Address sp, std::uint32_t* into, unsigned count) const {
-  // A copy from each mapping the words lie in: near the stack's top they run past it, where they are 0.
+  // A copy from each mapping the words lie in: near the stack's top they run past it, where they are 0 up to the
+  // next mapping.
   for (unsigned i = 0; i < count;) {
     const Address at = sp + 4 * i;
-    const Mapping* mapping = mapping_of(at, 4);
-    if (!mapping) {
-      into[i++] = 0;
-      continue;
+    const Mapping* next;
+    if (const Mapping* mapping = mapping_of(at, 4)) {
+      const auto fit = static_cast<unsigned>(
+          std::min<std::uint64_t>(count - i, (std::uint64_t{mapping->base} + mapping->size - at) / 4));
+      std::memcpy(into + i, mapping->host + (at - mapping->base), 4 * fit);
+      i += fit;
+      next = mapping + 1;
+    } else {
+      next = &*std::upper_bound(mappings_.begin(), mappings_.end(), at,
+                                [](Address a, const Mapping& m) { return a < m.base; });
     }
-    const auto fit = static_cast<unsigned>(
-        std::min<std::uint64_t>(count - i, (std::uint64_t{mapping->base} + mapping->size - at) / 4));
-    std::memcpy(into + i, mapping->host + (at - mapping->base), 4 * fit);
-    i += fit;
+    const Mapping* const last = mappings_.data() + mappings_.size();
+    while (i < count && (next == last || std::uint64_t{sp} + 4 * i < next->base)) into[i++] = 0;
   }
 }
 

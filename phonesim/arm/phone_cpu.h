@@ -163,7 +163,8 @@ class PhoneCpu {
   Address stacks_base_;
   int depth_ = 0;
   std::atomic<long long> time_limit_ms_{10'000};
-  mutable std::size_t last_mapping_ = 0;
+  // The two mappings found last (a service reads the heap and a stack by turns), and the one address_of found last.
+  mutable std::size_t last_mapping_ = 0, before_last_mapping_ = 0, last_host_mapping_ = 0;
 };
 
 }  // namespace phonesim::arm

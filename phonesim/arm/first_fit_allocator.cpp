@@ -1,0 +1,63 @@
+#include "phonesim/arm/first_fit_allocator.h"
+
+#include <algorithm>
+
+namespace phonesim::arm {
+
+namespace {
+
+template <typename Ranges>
+auto first_at_or_after(Ranges& ranges, Address at) {
+  return std::lower_bound(ranges.begin(), ranges.end(), at, [](const auto& r, Address a) { return r.begin < a; });
+}
+
+}  // namespace
+
+FirstFitAllocator::FirstFitAllocator(Address base, std::uint32_t size, std::uint32_t granule)
+    : granule_(granule), free_{{base, size}} {}
+
+Address FirstFitAllocator::allocate_aligned(std::uint32_t size, std::uint32_t alignment) {
+  const std::uint64_t rounded = (std::uint64_t{size} + granule_ - 1) & ~std::uint64_t{granule_ - 1};
+  for (auto it = free_.begin(); it != free_.end(); ++it) {
+    const std::uint64_t begin = (std::uint64_t{it->begin} + alignment - 1) & ~std::uint64_t{alignment - 1};
+    const std::uint64_t skipped = begin - it->begin;
+    if (skipped + rounded > it->size) continue;
+    const Range after{static_cast<Address>(begin + rounded), static_cast<std::uint32_t>(it->size - skipped - rounded)};
+    if (skipped) {
+      it->size = static_cast<std::uint32_t>(skipped);
+      if (after.size) free_.insert(it + 1, after);
+    } else if (after.size) {
+      *it = after;
+    } else {
+      free_.erase(it);
+    }
+    const auto block = static_cast<Address>(begin);
+    used_.insert(first_at_or_after(used_, block), Range{block, static_cast<std::uint32_t>(rounded)});
+    return block;
+  }
+  return 0;
+}
+
+void FirstFitAllocator::release(Address block) {
+  const auto used = first_at_or_after(used_, block);
+  if (used == used_.end() || used->begin != block) return;
+  Range freed = *used;
+  used_.erase(used);
+  auto next = first_at_or_after(free_, block);
+  if (next != free_.begin()) {
+    auto previous = next - 1;
+    if (previous->begin + previous->size == freed.begin) {
+      freed.begin = previous->begin;
+      freed.size += previous->size;
+      next = free_.erase(previous);
+    }
+  }
+  if (next != free_.end() && freed.begin + freed.size == next->begin) {
+    next->begin = freed.begin;
+    next->size += freed.size;
+    return;
+  }
+  free_.insert(next, freed);
+}
+
+}  // namespace phonesim::arm

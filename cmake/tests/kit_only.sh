@@ -11,7 +11,8 @@ fail() {
   exit 1
 }
 rm -rf "$work"
-cmake -S "$source" -B "$work/build" -G Ninja -DPHONEFRAME_KIT_ONLY=ON "$@" >/dev/null
+# Debian packaging names the build type None: the compiler takes its flags from the packaging, and none here.
+cmake -S "$source" -B "$work/build" -G Ninja -DPHONEFRAME_KIT_ONLY=ON -DCMAKE_BUILD_TYPE=None "$@" >/dev/null
 targets=$(cmake --build "$work/build" --target help)
 if grep -Eq '(_tests|_fuzz|bench_[a-z_]*|Kestrin|probe)[.:]' <<<"$targets"; then
   fail "the kit alone has targets of tests, benchmarks or deliverables:" \

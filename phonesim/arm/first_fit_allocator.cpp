@@ -32,16 +32,16 @@ Address FirstFitAllocator::allocate_aligned(std::uint32_t size, std::uint32_t al
       free_.erase(it);
     }
     const auto block = static_cast<Address>(begin);
-    used_.insert(first_at_or_after(used_, block), Range{block, static_cast<std::uint32_t>(rounded)});
+    used_.emplace(block, static_cast<std::uint32_t>(rounded));
     return block;
   }
   return 0;
 }
 
 void FirstFitAllocator::release(Address block) {
-  const auto used = first_at_or_after(used_, block);
-  if (used == used_.end() || used->begin != block) return;
-  Range freed = *used;
+  const auto used = used_.find(block);
+  if (used == used_.end()) return;
+  Range freed{block, used->second};
   used_.erase(used);
   auto next = first_at_or_after(free_, block);
   if (next != free_.begin()) {

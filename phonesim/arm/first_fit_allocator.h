@@ -1,9 +1,10 @@
 // The firmware's heap on the phone's processor: first fit over the free ranges by address, neighbours merged on
-// release. Both lists are short (a dozen blocks live in a day of the daemons), so they are sorted vectors: an
-// allocation and its release touch no host allocator, where a tree's nodes took most of their time.
+// release. The free ranges are a sorted vector, which the first fit walks anyway; the blocks handed out are looked up
+// by address alone. Trees for both took most of an allocation's time.
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "phonesim/arm/phone_cpu.h"
@@ -29,7 +30,7 @@ class FirstFitAllocator {
   };
   std::uint32_t granule_;
   std::vector<Range> free_;  // by address, never touching
-  std::vector<Range> used_;  // by address
+  std::unordered_map<Address, std::uint32_t> used_;  // each block's size
 };
 
 }  // namespace phonesim::arm

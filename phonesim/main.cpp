@@ -2,13 +2,11 @@
 // the phone in a window afterwards.
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "phonesim/arm/arm_processor.h"
 #include "phonesim/around_core.h"
 #include "phonesim/core/standard_output.h"
 #include "phonesim/gdb/listener.h"
-#include "phonesim/screens/font.h"
 #include "phonesim/script.h"
 #include "phonesim/waiting_input.h"
 
@@ -122,9 +120,6 @@ int main(int argc, char** argv) {
   // A file that cannot be written is found before the phone runs, not after.
   for (const std::string* file : {&profile_path, &coverage_path})
     if (!file->empty() && !std::ofstream(*file)) return usage("cannot write " + *file);
-  // Reading the font is the longest work of a start, loading dynarmic's module the next: they go side by side.
-  std::jthread font_reader;
-  if (cpu == "arm" && engine != "unicorn" && !watched) font_reader = std::jthread([] { phonesim::Font::unifont(); });
   if (cpu == "arm") {
     auto arm_engine = engine == "dynarmic" ? phonesim::ArmEngine::dynarmic : phonesim::ArmEngine::unicorn;
     if (engine.empty()) arm_engine = phonesim::arm_engine_for(watched);

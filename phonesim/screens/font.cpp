@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace phonesim {
 
@@ -23,16 +24,24 @@ int hex_digit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
-Font::Font(const std::string& hex_path) : glyphs_(0x10000, Glyph{}) {
-  std::FILE* file = std::fopen(hex_path.c_str(), "r");
-  if (!file) return;
-  read(file);
-  std::fclose(file);
+Font::Font(std::string hex_path) : hex_path_(std::move(hex_path)) {}
+
+Font::Font(std::FILE* hex) {
+  std::call_once(read_once_, [&] { read(hex); });
 }
 
-Font::Font(std::FILE* hex) : glyphs_(0x10000, Glyph{}) { read(hex); }
+const std::vector<Font::Glyph>& Font::glyphs() const {
+  std::call_once(read_once_, [this] {
+    std::FILE* file = std::fopen(hex_path_.c_str(), "r");
+    if (!file) return glyphs_.assign(0x10000, Glyph{});
+    read(file);
+    std::fclose(file);
+  });
+  return glyphs_;
+}
 
-void Font::read(std::FILE* file) {
+void Font::read(std::FILE* file) const {
+  glyphs_.assign(0x10000, Glyph{});
   std::string text;
   char chunk[1 << 16];
   while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file)) text.append(chunk, n);
@@ -45,7 +54,7 @@ void Font::read(std::FILE* file) {
   loaded_ = true;
 }
 
-void Font::read_line(std::string_view line) {
+void Font::read_line(std::string_view line) const {
   // "XXXX:" then 32 hex digits (8 wide) or 64 (16 wide); anything else is no glyph.
   const std::size_t colon = line.find(':');
   if (colon == 0 || colon > 4) return;

@@ -20,16 +20,19 @@ constexpr const char* kHexFont =
     "zz43:80000000000000000000000000000001\n"
     "003F:FF000000000000000000000000000000\r\n";
 
-Font hex_font() {
-  std::FILE* stream = fmemopen(const_cast<char*>(kHexFont), std::strlen(kHexFont), "r");
-  EXPECT_TRUE(stream);
-  Font font(stream);
-  std::fclose(stream);
+// The font of kHexFont, read once for all the tests.
+const Font& hex_font() {
+  struct Stream {
+    std::FILE* file = fmemopen(const_cast<char*>(kHexFont), std::strlen(kHexFont), "r");
+    ~Stream() { std::fclose(file); }
+  };
+  static const Stream stream;
+  static const Font font(stream.file);
   return font;
 }
 
 TEST(Font, ReadsNarrowAndWideGlyphsAndSkipsBrokenLines) {
-  const Font font = hex_font();
+  const Font& font = hex_font();
   EXPECT_EQ(font.glyph(u'A').width, 8);
   EXPECT_EQ(font.glyph(u'A').rows[0], 0x8000);
   EXPECT_EQ(font.glyph(u'A').rows[15], 0x0100);
@@ -41,7 +44,7 @@ TEST(Font, ReadsNarrowAndWideGlyphsAndSkipsBrokenLines) {
 }
 
 TEST(Font, DrawsBrokenUtf8AsQuestionMarks) {
-  const Font font = hex_font();
+  const Font& font = hex_font();
   // Each broken byte becomes one question mark, and what follows a broken sequence is still read.
   EXPECT_EQ(text_width(font, "AЖ"), 8 + 16);
   EXPECT_EQ(text_width(font, "A\xD0"), 8 + 8);
@@ -54,7 +57,7 @@ TEST(Font, DrawsBrokenUtf8AsQuestionMarks) {
 }
 
 TEST(Canvas, TextLandsWhereItIsAskedAndStopsAtTheRightEdge) {
-  const Font font = hex_font();
+  const Font& font = hex_font();
   Canvas canvas(40, 20);
   EXPECT_EQ(canvas.text(font, 2, 1, "AA", 0xFF0000, 40), 18);
   EXPECT_EQ(canvas.at(2, 1), 0xFF0000u);
@@ -64,7 +67,7 @@ TEST(Canvas, TextLandsWhereItIsAskedAndStopsAtTheRightEdge) {
 }
 
 TEST(Canvas, WrapsTextAtBlanksToTheWidth) {
-  const Font font = hex_font();  // every character 8 wide but Ж
+  const Font& font = hex_font();  // every character 8 wide but Ж
   EXPECT_EQ(wrapped(font, "AA AA AAA", 40), (std::vector<std::string>{"AA AA", "AAA"}));
   EXPECT_EQ(wrapped(font, "AAAAAAA A", 40), (std::vector<std::string>{"AAAAAAA", "A"}));
   EXPECT_EQ(wrapped(font, "Ж AЖ", 48), (std::vector<std::string>{"Ж AЖ"}));  // the wide letter counts twice

@@ -16,12 +16,16 @@ cmake -S . -B build-asan -G Ninja -DSANITIZE=ON -DWARNINGS_AS_ERRORS=ON -DPHONE_
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+# The fuzz targets that run the phone images take the plain build's too.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DSANITIZE=ON -DWITH_WINDOW=OFF \
-  -DWARNINGS_AS_ERRORS=ON >/dev/null
+  -DWARNINGS_AS_ERRORS=ON -DPHONE_IMAGES_FROM="$PWD/build" >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_targets
-# The targets run side by side, one a processor.
+# The targets run side by side, one a processor (beside them, the modules a target loads).
 targets=()
-for target in build-fuzz/fuzz/*; do [ -x "$target" ] && targets+=("$target"); done
+for target in build-fuzz/fuzz/*; do
+  case $target in *.so) continue ;; esac
+  [ -f "$target" ] && [ -x "$target" ] && targets+=("$target")
+done
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} tools/fuzz_briefly.sh {} "$fuzz_seconds" ||
   { echo "fuzz: a target failed (above)"; exit 1; }
 echo "fuzz: ${#targets[@]} passed, 0 failed"

@@ -18,6 +18,14 @@ for f in demo/scripts/*.phs demo/window.phs phonesim/tests/*.phs phonesim/tests/
   seed script_fuzz "$f"
 done
 
+# Sessions run on both engines of the phone's processor: the same scripts, and the scenarios of Tarvel's screens and
+# of Tolvane.
+fresh engines_session_fuzz
+cp "$out"/script_fuzz/* "$out/engines_session_fuzz/"
+for f in patch_editor/screens/tests/sweeps/*.phs ringtone_player/tests/scenarios/*.phs; do
+  seed engines_session_fuzz "$f"
+done
+
 fresh settings_file_fuzz
 for f in demo/disk4/ZBin/etc/*.bcfg network_switch/tests/disks/*/ZBin/etc/*.bcfg \
          cpu_governor/tests/disks/*/ZBin/etc/*.bcfg ringtone_player/tests/settings/*/ZBin/etc/*.bcfg \

@@ -22,27 +22,24 @@ std::uint8_t* PhoneCpu::add_mapping(Address base, std::uint32_t& size, Use use) 
   mappings_.insert(std::upper_bound(mappings_.begin(), mappings_.end(), base,
                                     [](Address a, const Mapping& m) { return a < m.base; }),
                    Mapping{base, size, host, use});
+  page_hits_.fill(PageHit{});  // the mappings after it moved
   return host;
 }
 
 const PhoneCpu::Mapping* PhoneCpu::mapping_of(Address address, std::uint32_t size) const {
-  const auto holds = [&](std::size_t i) {
-    return i < mappings_.size() && address >= mappings_[i].base &&
-           std::uint64_t{address} - mappings_[i].base + size <= mappings_[i].size;
-  };
-  if (holds(last_mapping_)) return &mappings_[last_mapping_];
-  if (holds(before_last_mapping_)) {
-    std::swap(last_mapping_, before_last_mapping_);
-    return &mappings_[last_mapping_];
+  const Address page = address / kPageSize;
+  PageHit& hit = page_hits_[page % page_hits_.size()];
+  if (hit.page == page) {
+    const Mapping& mapping = mappings_[hit.mapping];
+    return std::uint64_t{address} - mapping.base + size <= mapping.size ? &mapping : nullptr;
   }
   auto it = std::upper_bound(mappings_.begin(), mappings_.end(), address,
                              [](Address a, const Mapping& m) { return a < m.base; });
   if (it == mappings_.begin()) return nullptr;
   --it;
-  if (std::uint64_t{address} - it->base + size > it->size) return nullptr;
-  before_last_mapping_ = last_mapping_;
-  last_mapping_ = static_cast<std::size_t>(it - mappings_.begin());
-  return &*it;
+  if (address - it->base >= it->size) return nullptr;
+  hit = {page, static_cast<std::uint32_t>(it - mappings_.begin())};
+  return std::uint64_t{address} - it->base + size <= it->size ? &*it : nullptr;
 }
 
 std::uint8_t* PhoneCpu::host(Address address, std::uint32_t size) const {

@@ -5,6 +5,7 @@
 // calls and answers the firmware's services on its own terms, and both must tell every run alike.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -163,8 +164,14 @@ class PhoneCpu {
   Address stacks_base_;
   int depth_ = 0;
   std::atomic<long long> time_limit_ms_{10'000};
-  // The two mappings found last (a service reads the heap and a stack by turns), and the one address_of found last.
-  mutable std::size_t last_mapping_ = 0, before_last_mapping_ = 0, last_host_mapping_ = 0;
+  // The mapping of each page found lately, by the page's low bits (a service reads the heap, a stack and an image's
+  // constants by turns), and the mapping address_of found last.
+  struct PageHit {
+    Address page = ~0u;  // none: no page number is this large
+    std::uint32_t mapping = 0;
+  };
+  mutable std::array<PageHit, 64> page_hits_{};
+  mutable std::size_t last_host_mapping_ = 0;
 };
 
 }  // namespace phonesim::arm

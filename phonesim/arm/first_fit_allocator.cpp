@@ -4,15 +4,6 @@
 
 namespace phonesim::arm {
 
-namespace {
-
-template <typename Ranges>
-auto first_at_or_after(Ranges& ranges, Address at) {
-  return std::lower_bound(ranges.begin(), ranges.end(), at, [](const auto& r, Address a) { return r.begin < a; });
-}
-
-}  // namespace
-
 FirstFitAllocator::FirstFitAllocator(Address base, std::uint32_t size, std::uint32_t granule)
     : granule_(granule), free_{{base, size}} {}
 
@@ -43,7 +34,8 @@ void FirstFitAllocator::release(Address block) {
   if (used == used_.end()) return;
   Range freed{block, used->second};
   used_.erase(used);
-  auto next = first_at_or_after(free_, block);
+  auto next =
+      std::lower_bound(free_.begin(), free_.end(), block, [](const Range& r, Address a) { return r.begin < a; });
   if (next != free_.begin()) {
     auto previous = next - 1;
     if (previous->begin + previous->size == freed.begin) {

@@ -19,11 +19,16 @@ std::uint8_t* PhoneCpu::add_mapping(Address base, std::uint32_t& size, Use use) 
   void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) throw std::runtime_error("no host memory for the phone");
   auto* host = static_cast<std::uint8_t*>(memory);
-  mappings_.insert(std::upper_bound(mappings_.begin(), mappings_.end(), base,
-                                    [](Address a, const Mapping& m) { return a < m.base; }),
+  mappings_.insert(mappings_.begin() + static_cast<std::ptrdiff_t>(first_mapping_after(base)),
                    Mapping{base, size, host, use});
   page_hits_.fill(PageHit{});  // the mappings after it moved
   return host;
+}
+
+std::size_t PhoneCpu::first_mapping_after(Address address) const {
+  return static_cast<std::size_t>(std::upper_bound(mappings_.begin(), mappings_.end(), address,
+                                                   [](Address a, const Mapping& m) { return a < m.base; }) -
+                                  mappings_.begin());
 }
 
 const PhoneCpu::Mapping* PhoneCpu::mapping_of(Address address, std::uint32_t size) const {
@@ -33,13 +38,12 @@ const PhoneCpu::Mapping* PhoneCpu::mapping_of(Address address, std::uint32_t siz
     const Mapping& mapping = mappings_[hit.mapping];
     return std::uint64_t{address} - mapping.base + size <= mapping.size ? &mapping : nullptr;
   }
-  auto it = std::upper_bound(mappings_.begin(), mappings_.end(), address,
-                             [](Address a, const Mapping& m) { return a < m.base; });
-  if (it == mappings_.begin()) return nullptr;
-  --it;
-  if (address - it->base >= it->size) return nullptr;
-  hit = {page, static_cast<std::uint32_t>(it - mappings_.begin())};
-  return std::uint64_t{address} - it->base + size <= it->size ? &*it : nullptr;
+  const std::size_t after = first_mapping_after(address);
+  if (after == 0) return nullptr;
+  const Mapping& mapping = mappings_[after - 1];
+  if (address - mapping.base >= mapping.size) return nullptr;
+  hit = {page, static_cast<std::uint32_t>(after - 1)};
+  return std::uint64_t{address} - mapping.base + size <= mapping.size ? &mapping : nullptr;
 }
 
 std::uint8_t* PhoneCpu::host(Address address, std::uint32_t size) const {
@@ -149,8 +153,7 @@ void PhoneCpu::stack_words(Address sp, std::uint32_t* into, unsigned count) cons
       i += fit;
       next = mapping + 1;
     } else {
-      next = &*std::upper_bound(mappings_.begin(), mappings_.end(), at,
-                                [](Address a, const Mapping& m) { return a < m.base; });
+      next = mappings_.data() + first_mapping_after(at);
     }
     const Mapping* const last = mappings_.data() + mappings_.size();
     while (i < count && (next == last || std::uint64_t{sp} + 4 * i < next->base)) into[i++] = 0;

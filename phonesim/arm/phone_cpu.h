@@ -121,6 +121,8 @@ class PhoneCpu {
   // Host memory for a mapping, recorded in the map; the engine then maps it for the processor.
   std::uint8_t* add_mapping(Address base, std::uint32_t& size, Use use);
   const Mapping* mapping_of(Address address, std::uint32_t size) const;
+  // The index of the first mapping whose base lies above `address` (the count of mappings where none does).
+  std::size_t first_mapping_after(Address address) const;
   // What the processor translated of [begin, end) goes: the code there changed.
   virtual void forget_translations(Address begin, Address end) = 0;
   // The engine lets no image store to the pages [begin, end), or lets them again.

@@ -29,7 +29,10 @@ class Font {
 
   const Glyph& glyph(char16_t c) const { return glyphs()[c]; }
   // Advance in pixels: a blank glyph keeps the width of a narrow one, so that missing characters still take room.
-  int advance(char16_t c) const { return glyph(c).width ? glyph(c).width : 8; }
+  int advance(char16_t c) const {
+    const int width = glyph(c).width;
+    return width ? width : 8;
+  }
   int width(std::u16string_view text) const;
   bool loaded() const {
     glyphs();
